@@ -796,8 +796,12 @@ void Legacy_Write_Current_Instrm_Data(std::optional<int32_t> unit = std::nullopt
                                       std::optional<bool> file_form = std::nullopt);
 
 // Writes wave on the file's WAVE line and ub on the three rows after its
-// UBMAT line (appended when missing; keywords in any case before the first
-// blank, comment lines never taken), the rows found by the shared rule of
+// UBMAT line (appended when missing), the lines Read_Current_Instrm keeps:
+// keyword lines found by its rule (the keyword in any case before the first
+// blank, an indented line too, comment lines never taken), the last WAVE
+// line and the last UBMAT line of the file (the WAVE line keeps its indent
+// and its keyword as written, a blank, then the value); the rows found by
+// the shared rule of
 // instrument files (List_Block_Rows of the shared layer: comment and blank
 // lines among them kept where they stand, each old row replaced, a row
 // spread over more lines by the new row on its first and the others left

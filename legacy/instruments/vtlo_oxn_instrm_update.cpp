@@ -1,12 +1,16 @@
 // The wavelength and UB matrix written into an instrument file in place.
 //
-// The UBMAT rows are found by the shared rule of instrument files
-// (List_Block_Rows): comment and blank lines among them stay where they are.
+// The WAVE and UBMAT lines are found by the rule of Read_Current_Instrm (a
+// keyword line may be indented; of each keyword the last line is the one it
+// keeps, so that one is rewritten); the UBMAT rows by the shared rule of
+// instrument files (List_Block_Rows): comment and blank lines among them
+// stay where they are.
 //
 // The whole new content is built first, the old content copied to the
 // backup, and the new content written to a file beside the old one that is
 // then renamed over it: a failure at any step leaves the file as it was and
 // the orientation unchanged.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -33,13 +37,17 @@ std::string padded(std::string s) {
     return s;
 }
 
-// The keyword of a line: its text before the first blank, upper-cased, as a
-// 10-character text; none for an empty line or a comment line (its first
-// character after its blanks "!" or "#").
-std::string keyword(const std::string& line) {
-    if (vtlo::Trim_Right(line).empty() || vtlo::Is_Comment_Line(line)) return "";
-    std::string w = line.substr(0, line.find(' '));
-    if (w.size() > 10) w.resize(10);
+// The keyword of a line by the rule of Read_Current_Instrm: the line
+// without its leading blanks, its text before the first blank, at most 20
+// characters, upper-cased; none for an empty line or a comment line (its
+// first character after its blanks "!" or "#"). end is the column after
+// the keyword.
+std::string keyword(const std::string& line, std::size_t& end) {
+    const std::string_view adj = vtlo::Trim_Left(line);
+    if (adj.empty() || adj.front() == '!' || adj.front() == '#') return "";
+    const std::size_t at = line.size() - adj.size();
+    end = std::min(line.find(' ', at), line.size());
+    std::string w = line.substr(at, std::min<std::size_t>(end - at, 20));
     return Legacy_Upper_Case(w);
 }
 
@@ -82,13 +90,14 @@ void Legacy_Update_Current_Instrm_File(std::string_view file_name, const vtlo::C
         vtlo::Close_Unit(in);
     }
 
-    // the WAVE line and the UBMAT line: the last of each before both were seen
-    std::size_t wave_at = 0, ub_at = 0, blank_at = 0;
-    for (std::size_t i = 0; i < lines.size() && (wave_at == 0 || ub_at == 0); ++i) {
-        const std::string k = keyword(lines[i]);
+    // the WAVE line and the UBMAT line the reader keeps: the last of each
+    std::size_t wave_at = 0, ub_at = 0, wave_end = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::size_t end = 0;
+        const std::string k = keyword(lines[i], end);
         if (k == "WAVE") {
             wave_at = i + 1;
-            blank_at = lines[i].find(' ') + 1;
+            wave_end = end;
         } else if (k == "UBMAT") {
             ub_at = i + 1;
         }
@@ -127,7 +136,8 @@ void Legacy_Update_Current_Instrm_File(std::string_view file_name, const vtlo::C
     const std::string value = vtlo::Fmt("(F10.5)", vtlo::Fmt_Lossless(wave));
     if (wave_at != 0) {
         std::string& l = lines[wave_at - 1];
-        l = padded(l.substr(0, blank_at) + value);
+        // the keyword as written, with its indent, a blank and the value
+        l = padded(l.substr(0, wave_end) + " " + value);
     } else {
         lines.push_back(padded("WAVE " + value));
     }

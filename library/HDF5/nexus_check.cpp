@@ -464,16 +464,9 @@ std::string Low_Monitors(const Check& c) {
 // scan whose own is none a run could use (0: not recorded).
 std::string Other_Wavelength(const Check& c) {
     const NEXUS_TYPE& n = c.n;
-    const float taken = c.use.wavelength_taken;
-    if (!(taken > 0.0f) || !std::isfinite(taken) || !Scan_Wavelength_Problem(n.wave).empty()) return std::string();
-    const double off = std::fabs(double(n.wave) - double(taken)) / double(taken);
-    if (!(off > Nexus_Wavelength_Fraction)) return std::string();
-    char percent[32];
-    std::snprintf(percent, sizeof percent, "%.3g", 100.0 * off);
+    if (!Scan_Wavelength_Problem(n.wave).empty()) return std::string();
     const std::string path = !n.read_facts.wave_path.empty() ? n.read_facts.wave_path : std::string("the scan");
-    return path + " gives the wavelength " + Fmt_Short(n.wave) + ", " + percent + " % from the wavelength " +
-           Fmt_Short(taken) + " the run takes" +
-           (c.use.wavelength_taken_from.empty() ? std::string() : " (" + c.use.wavelength_taken_from + ")");
+    return Wavelength_Off_Note(path, n.wave, c.use.wavelength_taken, c.use.wavelength_taken_from);
 }
 
 // The notes of a scan taken: each dataset passed over, counts stored as

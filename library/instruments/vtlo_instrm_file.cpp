@@ -50,11 +50,14 @@ std::string Kinds_Of() {
 }
 
 // The first words of the last file read that are no keyword, as written,
-// with the file's name: a keyword glued to its value ("DIST_DET=400.0") is
-// one, and a message about its keyword's value names it.
+// with the file's name: a keyword glued to its value ("DIST_DET;400.0") is
+// one, and a message about its keyword's value names it; and the keywords
+// the file gave (by their first names), so that a keyword glued and given
+// nowhere else is said where its default is taken.
 struct Unknown_Words {
     std::string file;
     std::vector<std::string> words;
+    std::vector<std::string> given;
 };
 Unknown_Words& last_unknown_words() {
     static Unknown_Words w;
@@ -70,6 +73,70 @@ struct Wave_Line {
 Wave_Line& last_wave_line() {
     static Wave_Line w;
     return w;
+}
+
+// The keywords of the file, each with its first name (a second name reads
+// as its first).
+struct Instrm_Keyword {
+    std::string_view name, first;
+};
+constexpr Instrm_Keyword Instrm_Keywords[] = {
+    {"INFO", "INFO"},
+    {"NAME", "NAME"},
+    {"GEOM", "GEOM"},
+    {"BLFR", "BLFR"},
+    {"DIST_UNITS", "DIST_UNITS"},
+    {"ANGL_UNITS", "ANGL_UNITS"},
+    {"ROT_ORDER", "ROT_ORDER"},
+    {"DATA_ORDERING", "DATA_ORDERING"},
+    {"DET_TYPE", "DET_TYPE"},
+    {"DIST_DET", "DIST_DET"},
+    {"WAVE", "WAVE"},
+    {"WAVE_LIMITS", "WAVE_LIMITS"},
+    {"WAV_LIMITS", "WAVE_LIMITS"},
+    {"DIM_XZP", "DIM_XZP"},
+    {"DIM_XY", "DIM_XZP"},
+    {"DIM_XZ", "DIM_XZP"},
+    {"GAPS_CA_AN", "GAPS_CA_AN"},
+    {"GAPS_DET", "GAPS_CA_AN"},
+    {"GN_CENTRE", "GN_CENTRE"},
+    {"GAMM_NU_CENTRE", "GN_CENTRE"},
+    {"TILT_ANGLES", "TILT_ANGLES"},
+    {"RESOL", "RESOL"},
+    {"GAM+_LIMITS", "GAM+_LIMITS"},
+    {"GAM-_LIMITS", "GAM-_LIMITS"},
+    {"NU_LIMITS", "NU_LIMITS"},
+    {"X_LIMITS", "X_LIMITS"},
+    {"Z_LIMITS", "Z_LIMITS"},
+    {"UBMAT", "UBMAT"},
+    {"SETTING", "SETTING"},
+    {"NUM_ANG", "NUM_ANG"},
+    {"NUM_DISP", "NUM_DISP"},
+    {"ANG_LIMITS", "ANG_LIMITS"},
+    {"DISP_LIMITS", "DISP_LIMITS"},
+    {"DET_OFF", "DET_OFF"},
+    {"DISP_CENTRE", "DET_OFF"},
+    {"RANGE_TIME", "RANGE_TIME"},
+    {"ALPHA_FILE", "ALPHA_FILE"},
+    {"DET_ALPHAS", "DET_ALPHAS"},
+    {"DET_SIGMA_ALPHAS", "DET_SIGMA_ALPHAS"},
+    {"DET_SHIFTS", "DET_SHIFTS"},
+    {"RESOLUTION_SURFACE", "RESOLUTION_SURFACE"},
+};
+
+// The first name of a keyword as the reader matches it (upper-cased, at
+// most 20 characters); empty for a word that is no keyword.
+std::string_view first_name(std::string_view key) {
+    for (const Instrm_Keyword& k : Instrm_Keywords)
+        if (k.name == key) return k.first;
+    return {};
+}
+
+// Whether a line (after its blanks) is a keyword line of the file.
+bool is_keyword_line(std::string_view line) {
+    std::string key = Upper_Case(Split_Keyword_Line(line).keyword);
+    if (key.size() > 20) key.resize(20);
+    return !first_name(key).empty();
 }
 
 // What is said of keyword after before (and before after) for the first of
@@ -132,7 +199,7 @@ class Instrm_Reader {
 public:
     Instrm_Reader(std::string file, List_Stream in, Unknown_Words& unknown)
         : file_(std::move(file)), in_(std::move(in)), unknown_(unknown) {
-        unknown_ = {file_, {}};
+        unknown_ = {file_, {}, {}};
     }
 
     // Reads every line; false (error set) at the first failure, and for a
@@ -149,7 +216,10 @@ public:
             if (key.size() > 20) key.resize(20);
             const int32_t known = keywords_;
             if (!Keyword(key, kl.values)) return false;
-            if (keywords_ == known) unknown_.words.emplace_back(adj.substr(0, adj.find(' ')));
+            if (keywords_ == known)
+                unknown_.words.emplace_back(adj.substr(0, adj.find(' ')));
+            else
+                unknown_.given.emplace_back(first_name(key));
         }
         if (keywords_ == 0) {
             Set_Error_Flag(1, "Error reading the instrument: no instrument keyword found in " + file_);
@@ -258,6 +328,33 @@ private:
             text = end == std::string_view::npos ? std::string_view() : Trim_Left(text.substr(end + 1));
         }
         return Fail_Naming(suffix, keyword, text, kinds);
+    }
+
+    // After the rows of a block: the first line after them that is no
+    // comment (nor blank), when it is no keyword and reads as one more row
+    // (is_row: a line of numbers, or a motor's row), stops the reading,
+    // named (said gives the suffix for its number and its first values as
+    // written, at most values of them, so that the message holds them): a
+    // row too many is never passed over as an unknown word.
+    template <class Is_Row, class Said>
+    bool Block_Ends(const Is_Row& is_row, std::size_t values, const Said& said) {
+        auto line = [&](std::size_t k) { return in_.Line(static_cast<int>(k)); };
+        auto ends = [&](std::string_view l) {
+            const std::string_view adj = Trim_Left(l);
+            return is_keyword_line(adj) || !is_row(adj);
+        };
+        std::size_t at = 0;
+        if (!Text_Block_Left_Over(static_cast<std::size_t>(in_.Line_Number()) + 1,
+                                  static_cast<std::size_t>(in_.Line_Count()), line, ends, at))
+            return true;
+        return Fail(", " + said(at, Fmt_As_Written(line(at), std::clamp<std::size_t>(values, 1, 8))));
+    }
+    // The same for a block of rows of numbers of reals each.
+    bool Numbers_End(std::string_view block, std::size_t rows, std::size_t numbers) {
+        return Block_Ends([](std::string_view l) { float v = 0; return List_Read(l, v).ok(); }, numbers,
+                          [&](std::size_t at, std::string_view text) {
+                              return Text_Block_Rows_Note(block, rows, at, text);
+                          });
     }
 
     bool Keyword(const std::string& key, std::string_view value);
@@ -385,6 +482,7 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
             if (!in_.Read(row).ok()) return Fail_Line(", reading the UB-matrix", at, key, 0, "RRR");
             if (!Finite("a UB matrix that is not finite numbers", key, {row[0], row[1], row[2]})) return false;
         }
+        if (!Numbers_End("UBMAT", 3, 3)) return false;
         ub_ = ub;
         ub_read_ = true;
     } else if (key == "SETTING") {
@@ -432,6 +530,7 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
         c.shifts.assign(static_cast<std::size_t>(cols_ < 0 ? 0 : cols_), 0.0f);
         if (!read_row(in_, c.shifts.data(), static_cast<int>(c.shifts.size())).ok())
             return Fail(", reading the pixel-shifts of 2D-detector");
+        if (!c.shifts.empty() && !Numbers_End("DET_SHIFTS", 1, c.shifts.size())) return false;
         c.shifts_given = true;
     } else if (key == "RESOLUTION_SURFACE") {
         return Resolution_Surface(value);
@@ -486,7 +585,17 @@ bool Instrm_Reader::Ang_Limits() {
         c.ang_offsets[i] = off;
         c.ang_velocity[i] = vel;
     }
-    return true;
+    // a motor's row after the rows NUM_ANG counts (a motor added, the count
+    // forgotten)
+    return nang_ < 1 || Block_Ends(
+                            [](std::string_view l) {
+                                std::string name;
+                                float a = 0, b = 0, o = 0, v = 0;
+                                return List_Read(l, name, a, b, o, v).ok();
+                            },
+                            5, [&](std::size_t at, std::string_view text) {
+                                return Text_Block_Left_Over_Note("NUM_ANG " + std::to_string(nang_), at, text);
+                            });
 }
 
 bool Instrm_Reader::Disp_Limits() {
@@ -500,7 +609,15 @@ bool Instrm_Reader::Disp_Limits() {
         c.disp_limits[i] = {mn, mx};
         c.disp_offsets[i] = off;
     }
-    return true;
+    return ndisp_ < 1 || Block_Ends(
+                             [](std::string_view l) {
+                                 std::string name;
+                                 float a = 0, b = 0, o = 0;
+                                 return List_Read(l, name, a, b, o).ok();
+                             },
+                             4, [&](std::size_t at, std::string_view text) {
+                                 return Text_Block_Left_Over_Note("NUM_DISP " + std::to_string(ndisp_), at, text);
+                             });
 }
 
 bool Instrm_Reader::Range_Time() {
@@ -527,6 +644,15 @@ bool Instrm_Reader::Range_Time() {
             if (!in_.Read(r, t).ok()) return Fail(", reading pairs range - time for motor: " + motor_line);
             motor[j] = {r, t};
         }
+        // a pair after the pairs the motor line counts, once the last motor
+        // is read (a pair line between two motors reads as the next motor's
+        // line)
+        if (&motor == &c.range_time.back() &&
+            !Block_Ends([](std::string_view l) { float r = 0, t = 0; return List_Read(l, r, t).ok(); }, 2,
+                        [&](std::size_t at, std::string_view text) {
+                            return Text_Block_Left_Over_Note("RANGE_TIME motor line " + motor_line, at, text);
+                        }))
+            return false;
     }
     c.range_time_given = true;
     return true;
@@ -536,7 +662,10 @@ bool Instrm_Reader::Efficiency_Block(Matrix<float>& m, std::string_view suffix) 
     if (!table_size_ok(rows_, cols_)) return Fail(suffix);
     m = new_table(rows_, cols_);
     if (!read_table(in_, m)) return Fail(suffix);
-    return true;
+    // the table holds one row per vertical pixel of DIM_XZP (32 without)
+    return m.rows() < 1 || m.cols() < 1 ||
+           Numbers_End(key_ + " (" + std::to_string(m.rows()) + " x " + std::to_string(m.cols()) + ")",
+                       static_cast<std::size_t>(m.rows()), static_cast<std::size_t>(m.cols()));
 }
 
 bool Instrm_Reader::Resolution_Surface(std::string_view value) {
@@ -548,6 +677,10 @@ bool Instrm_Reader::Resolution_Surface(std::string_view value) {
     c.resol_surface_cols = k;
     c.resol_surface = new_table(r, k);
     if (!read_table(in_, c.resol_surface)) return Fail(", reading the resolution surface of 2D-detector");
+    if (c.resol_surface.rows() >= 1 && c.resol_surface.cols() >= 1 &&
+        !Numbers_End("RESOLUTION_SURFACE " + std::to_string(r) + " " + std::to_string(k),
+                     static_cast<std::size_t>(c.resol_surface.rows()), static_cast<std::size_t>(k)))
+        return false;
     c.resol_surface_given = true;
     return true;
 }
@@ -649,8 +782,30 @@ std::string Instrument_Wave_Source(std::string_view file) {
 
 std::string Instrument_No_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file) {
     if (Instrument_File_Gave_Wave(file) || last_wave_line().file != Trim_Right(file)) return {};
-    return "Instrument file " + std::string(Trim_Right(file)) + " gives no WAVE: the wavelength taken is its default, " +
-           Fmt_Short(instrm.wave) + " angstrom";
+    const Unknown_Words& unknown = last_unknown_words();
+    const std::string glued = unknown.file == Trim_Right(file) ? glued_note("WAVE", unknown.words, " (", ")") : "";
+    return "Instrument file " + std::string(Trim_Right(file)) + " gives no WAVE" + glued +
+           ": the wavelength taken is its default, " + Fmt_Short(instrm.wave) + " angstrom";
+}
+
+std::vector<std::string> Instrument_Glued_Notes(std::string_view file) {
+    std::vector<std::string> notes;
+    const Unknown_Words& unknown = last_unknown_words();
+    if (unknown.file != Trim_Right(file)) return notes;
+    for (const std::string& word : unknown.words)
+        for (const Instrm_Keyword& k : Instrm_Keywords) {
+            const std::string note = Glued_Keyword_Note(k.name, word);
+            if (note.empty()) continue;
+            // a keyword the file gives on a line of its own holds that
+            // line's values; the wavelength's default is said by the notes
+            // of the wavelength
+            if (k.first != "WAVE" &&
+                std::find(unknown.given.begin(), unknown.given.end(), k.first) == unknown.given.end())
+                notes.push_back("Instrument file " + unknown.file + " gives no " + std::string(k.name) + " (" + note +
+                                "): its default is taken");
+            break;
+        }
+    return notes;
 }
 
 std::string Instrument_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file) {

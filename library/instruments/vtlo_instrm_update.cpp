@@ -2,8 +2,11 @@
 //
 // The WAVE line and the UBMAT block are found as the reader finds them:
 // comment lines (first character after the blanks "!" or "#") are never
-// keyword lines, and comments and blank lines among the rows of the block
-// stay where they are while each row is replaced.
+// keyword lines, a keyword line may be indented and its keyword ends at a
+// blank, "=", ":" or "," (Split_Keyword_Line: "WAVE=1.1", "UBMAT:"), and
+// of each keyword the last line is the one the reader keeps, so it is the
+// one rewritten; comments and blank lines among the rows of the block stay
+// where they are while each row is replaced.
 //
 // The old content goes to "<file>.bak" first. The new content is written as
 // a result file (a temporary beside it, renamed over it), so the file is
@@ -22,6 +25,7 @@
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -73,20 +77,17 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
     for (auto& l : lines)
         if (!l.empty() && l.back() == '\r') l.pop_back();
 
-    // The WAVE and UBMAT lines, up to the line where the second of them is
-    // first met.
+    // The WAVE and UBMAT lines the reader keeps: the last of each, their
+    // keywords split by the rule of every keyword file.
     int wave_line = -1, ub_line = -1;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
         const std::string& l = lines[static_cast<std::size_t>(i)];
         if (Is_Blank(l) || Is_Comment_Line(l)) continue;
-        std::string key = Upper_Case(std::string_view(l).substr(0, l.find(' ')));
-        if (key == "WAVE") {
+        const std::string key = Upper_Case(Split_Keyword_Line(l).keyword);
+        if (key == "WAVE")
             wave_line = i;
-            if (ub_line >= 0) break;
-        } else if (key == "UBMAT") {
+        else if (key == "UBMAT")
             ub_line = i;
-            if (wave_line >= 0) break;
-        }
     }
     // The rows of the UBMAT block, found as the reader finds them: the lines
     // its three reads take their values from, comments and blank lines among
@@ -109,8 +110,17 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
 
     const std::string wave_text = file_real(wave, 10, 5);
     if (wave_line >= 0) {
+        // the keyword as written (with its indent, and its "=", ":" or ","
+        // where the line has one), then the new value
         std::string& l = lines[static_cast<std::size_t>(wave_line)];
-        l = padded(l, 5) + wave_text;
+        const std::string_view kw = Split_Keyword_Line(l).keyword;
+        const std::size_t end = static_cast<std::size_t>(kw.data() - l.data()) + kw.size();
+        const std::size_t sep = l.find_first_not_of(' ', end);
+        std::string head = l.substr(0, end);
+        head += sep != std::string::npos && std::string_view("=:,").find(l[sep]) != std::string_view::npos
+                    ? l.substr(end, sep + 1 - end)
+                    : std::string(" ");
+        l = head + wave_text;
     } else {
         lines.push_back("WAVE " + wave_text);
     }

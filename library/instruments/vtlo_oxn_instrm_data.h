@@ -201,8 +201,20 @@ std::string Instrument_Wave_Source(std::string_view file = {});
 // its wavelength is then the record's default, and a program that takes
 // the instrument's wavelength says so once: "Instrument file i.instr gives
 // no WAVE: the wavelength taken is its default, 0.5 angstrom" (instrm's
-// wave named).
+// wave named), with a line where WAVE is glued to its value by a character
+// that is no separator named: "... gives no WAVE (WAVE;1.1 is read as an
+// unknown word: a blank or a tab ends a keyword): ...".
 std::string Instrument_No_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
+
+// The lines a program says after reading the instrument file (the file
+// last read, else none), one for each keyword the file glues to its value
+// by a character that is no separator ("DET_OFF;3.0 6.0 -2.0", an unknown
+// word) and gives on no line of its own, so that its default is taken:
+// "Instrument file i.instr gives no DET_OFF (DET_OFF;3.0 is read as an
+// unknown word: a blank or a tab ends a keyword): its default is taken".
+// WAVE is said by the wavelength's notes, and a detector value no program
+// can use by Detector_Problem, which names the glued word too.
+std::vector<std::string> Instrument_Glued_Notes(std::string_view file);
 
 // The line a program that takes each scan's own wavelength below WAVE 0.01
 // prints first, once; empty when there is none. For a file without a WAVE
@@ -233,7 +245,12 @@ void Write_Current_Instrm_Data(std::ostream& out = std::cout, bool as_file = fal
 
 // Rewrites the WAVE line and the three rows after UBMAT of an instrument file
 // (appending them when missing), keeping the old content in file + ".bak";
-// the rows are those the reader takes (List_Block_Rows): comment lines and
+// the lines are those the reader keeps: keyword lines found by its rule (an
+// indented line too, the keyword ended by a blank, "=", ":" or ",":
+// Split_Keyword_Line), the last WAVE line and the last UBMAT block of the
+// file (a WAVE line keeps its keyword, its indent and its "=", ":" or ","
+// as written, then the new value); the rows are those the reader takes
+// (List_Block_Rows): comment lines and
 // blank lines among them stay where they are, each old row is replaced (a
 // row spread over more lines by the new row on its first, the others left
 // blank), and the block

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
 
 namespace vtlo {
@@ -302,6 +303,17 @@ bool First_Numor_Found(const std::vector<std::array<int32_t, 2>>& intervals, Num
         for (int64_t n = iv[0]; n <= iv[1]; ++n)
             if (look(static_cast<int32_t>(n))) return true;
     return false;
+}
+
+std::string Wavelength_Off_Note(std::string_view source, float own, float taken, std::string_view taken_from) {
+    auto usable = [](float w) { return std::isfinite(w) && w > 0.0f; };
+    if (!usable(own) || !usable(taken)) return std::string();
+    const double off = std::fabs(double(own) - double(taken)) / double(taken);
+    if (!(off > Wavelength_Off_Fraction)) return std::string();
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.3g", 100.0 * off);
+    return std::string(source) + " gives the wavelength " + Fmt_Short(own) + ", " + percent + " % from the wavelength " +
+           Fmt_Short(taken) + " the run takes" + (taken_from.empty() ? std::string() : " (" + std::string(taken_from) + ")");
 }
 
 }  // namespace vtlo

@@ -163,4 +163,16 @@ bool First_Numor_Found(const std::vector<std::array<int32_t, 2>>& intervals, Num
                        const std::function<bool(int32_t)>& look,
                        const std::function<bool(std::vector<Numor_Folder>&)>& folders);
 
+// A measurement's own wavelength (a scan's, a numor's) against the one a
+// run takes in its place (an instrument file's WAVE, a configuration's WAV,
+// the first numor's): a measurement whose own lies more than this fraction
+// from it is said once, with both.
+inline constexpr double Wavelength_Off_Fraction = 0.01;
+// That line, one wording for every program: "<source> gives the wavelength
+// 1.1, 10 % from the wavelength 1 the run takes (<taken_from>)" (the
+// parenthesis left out for an empty taken_from); empty when the two lie
+// within the fraction, and when either is no finite number above 0 (a
+// wavelength not recorded, 0, says nothing).
+std::string Wavelength_Off_Note(std::string_view source, float own, float taken, std::string_view taken_from);
+
 }  // namespace vtlo

@@ -158,6 +158,13 @@ std::string Text_Block_Left_Over_Note(std::string_view count, std::size_t line_n
            ", " + std::string(Trim_Both(line)) + ", is no keyword (count it, or make it a comment)";
 }
 
+std::string Text_Block_Rows_Note(std::string_view block, std::size_t rows, std::size_t line_number,
+                                 std::string_view line) {
+    return std::string(block) + " takes " + std::to_string(rows) + (rows == 1 ? " row" : " rows") + ": line " +
+           std::to_string(line_number) + ", " + std::string(Trim_Both(line)) + ", after " +
+           (rows == 1 ? "it" : "them") + " is no keyword (remove it, or make it a comment)";
+}
+
 void Text_File_Rule(std::string& text, bool at_file_start) {
     static constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (at_file_start && text.starts_with(bom)) text.erase(0, bom.size());

@@ -139,6 +139,15 @@ bool Text_Block_Left_Over(std::size_t first, std::size_t last,
 // keyword, its count as written, and where the reader names it, its file),
 // line_number the line's number in the file and line its text (trimmed).
 std::string Text_Block_Left_Over_Note(std::string_view count, std::size_t line_number, std::string_view line);
+// The same for a block of a fixed number of rows (a UB matrix of three, the
+// rows of an efficiency table as the detector counts them), whose line
+// after its rows reads as one more row of it (a line of numbers cannot be a
+// keyword): "UBMAT in i.instr takes 3 rows: line 9, 0.1 0.2 0.3, after them
+// is no keyword (remove it, or make it a comment)"; the readers find that
+// line with Text_Block_Left_Over, a line that does not read as a row
+// counting as a keyword there.
+std::string Text_Block_Rows_Note(std::string_view block, std::size_t rows, std::size_t line_number,
+                                 std::string_view line);
 
 // The rule above applied to a text read from a file: at_file_start says that
 // the text begins at the file's first byte (only there is a byte-order mark

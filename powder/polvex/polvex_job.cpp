@@ -32,13 +32,27 @@ bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n) 
     return true;
 }
 
+namespace {
+
+constexpr std::string_view Keywords[] = {
+    "align",   "single", "temperature_in_label", "calibration_file", "calibration_gen", "calibration_path",
+    "delta_tth", "gamma", "tth_min", "tth_max", "monitor", "instrument_file", "label", "rectangle", "scans",
+    "sum"};
+
+void warn(const std::string& text) { std::cout << "     => Warning: " << text << '\n'; }
+
+}  // namespace
+
 bool Polvex_Job_Keyword(std::string_view line) {
-    static constexpr std::string_view keywords[] = {
-        "align",   "single", "temperature_in_label", "calibration_file", "calibration_gen", "calibration_path",
-        "delta_tth", "gamma", "tth_min", "tth_max", "monitor", "instrument_file", "label", "rectangle", "scans",
-        "sum"};
     const std::string kw = Lower_Case(Split_Keyword_Line(line).keyword);
-    return std::find(std::begin(keywords), std::end(keywords), kw) != std::end(keywords);
+    return std::find(std::begin(Keywords), std::end(Keywords), kw) != std::end(Keywords);
+}
+
+std::string Polvex_Glued_Note(std::string_view line) {
+    if (Polvex_Job_Keyword(line)) return {};
+    for (const std::string_view kw : Keywords)
+        if (std::string note = Glued_Keyword_Note(kw, line); !note.empty()) return note;
+    return {};
 }
 
 void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
@@ -91,6 +105,8 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (!List_Read(value, v).ok()) {
                 const List_Number_Check c = List_Check_Numbers(value, "R");
                 if (c.unusable()) return fail("read_vtl: " + List_Fault_Line(keyword, value, "R", c));
+                // a word changes nothing, and is said
+                warn(List_Fault_Line(keyword, value, "R", c) + ": the line is passed over");
                 continue;
             }
             if (!std::isfinite(v)) return fail("read_vtl: " + keyword + " " + Fmt_As_Written(value) + " must be finite");
@@ -118,12 +134,12 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             // into 0 or its negative, one that no real holds (1e300) into
             // nothing: the default, as for a word, with a line that says so
             const List_Number_Check c = read ? List_Number_Check{} : List_Check_Numbers(value, "R");
-            const std::string why = c.unusable()              ? List_Fault_Line(keyword, value, "R", c)
+            const std::string why = !read                      ? List_Fault_Line(keyword, value, "R", c)
                                     : !std::isfinite(vtl.monitor) ? "monitor " + Fmt_As_Written(value) + " must be finite"
                                     : !(vtl.monitor > 0.0f)       ? "monitor " + Fmt_As_Written(value) + " must be positive"
                                                                   : std::string();
             if (!why.empty()) {
-                std::cout << "     => Warning: " << why << ": default 100000.0 used\n";
+                warn(why + ": default 100000.0 used");
                 vtl.monitor = 100000.0f;
             }
         } else if (keyword == "instrument_file") {
@@ -140,6 +156,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (!bad.empty()) return fail("read_vtl: " + bad);
             if (const std::string note = Instrument_Wave_Note(Current_Instrm, name); !note.empty())
                 std::cout << "     => " << note << '\n';
+            for (const std::string& note : Instrument_Glued_Notes(name)) std::cout << "     => " << note << '\n';
             const std::string inst = Lower_Case(Current_Instrm.name);
             if (inst.find("k3e") != std::string::npos) IS_K3E = true;
             // the detector's angle is its 2theta (calbrin, and k12), by the
@@ -195,8 +212,10 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (at.size() < static_cast<std::size_t>(n))
                 return fail("read_vtl: error reading scan list: " + count + " is followed by " +
                             std::to_string(at.size()) + (at.size() == 1 ? " scan line" : " scan lines"));
-            if (std::size_t left = 0; Text_Block_Left_Over(at.back() + 1, static_cast<std::size_t>(job.line_count),
-                                                           line_at, Polvex_Job_Keyword, left))
+            // a keyword glued to its value ends the list too: its own line says it
+            auto ends = [](std::string_view l) { return Polvex_Job_Keyword(l) || !Polvex_Glued_Note(l).empty(); };
+            if (std::size_t left = 0;
+                Text_Block_Left_Over(at.back() + 1, static_cast<std::size_t>(job.line_count), line_at, ends, left))
                 return fail("read_vtl: " + Text_Block_Left_Over_Note(count, left, line_at(left)));
             // a later scans line replaces the list
             vtl.scans = std::move(names);
@@ -209,10 +228,27 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             // all scans, as without a value, and said where the value was
             // a number of no use: below 0, or one no count holds
             const List_Number_Check c = read ? List_Number_Check{} : List_Check_Numbers(value, "N");
-            if (c.unusable())
-                std::cout << "     => Warning: " << List_Fault_Line(keyword, value, "N", c) << ": all scans summed\n";
+            if (!read && !Is_Blank(value))
+                warn(List_Fault_Line(keyword, value, "N", c) + ": all scans summed");
             else if (read && n < 0)
-                std::cout << "     => Warning: sum " << Fmt_As_Written(value) << " is below 0: all scans summed\n";
+                warn("sum " + Fmt_As_Written(value) + " is below 0: all scans summed");
+        } else if (const std::string note = Polvex_Glued_Note(line); !note.empty()) {
+            // a keyword glued to its value by a character that is no
+            // separator: its line is no keyword line of the job, and is
+            // said as a value that does not read: a monitor takes its
+            // default, the keywords whose values stop the run stop it, the
+            // others are passed over
+            auto glued = [&](std::string_view kw) { return !Glued_Keyword_Note(kw, line).empty(); };
+            if (glued("monitor")) {
+                warn(note + ": default 100000.0 used");
+                vtl.monitor = 100000.0f;
+            } else if (glued("instrument_file")) {
+                // a job without an instrument file stops, naming it
+            } else if (glued("rectangle") || glued("scans") || glued("calibration_file")) {
+                return fail("read_vtl: " + note);
+            } else {
+                warn(note + ": the line is passed over");
+            }
         }
     }
 

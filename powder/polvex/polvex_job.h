@@ -60,6 +60,12 @@ bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n);
 // case.
 bool Polvex_Job_Keyword(std::string_view line);
 
+// What is said of a line whose first word is one of the job's keywords
+// glued to its value by a character that is no separator ("monitor;50000
+// is read as an unknown word: a blank or a tab ends a keyword"); empty for
+// any other line.
+std::string Polvex_Glued_Note(std::string_view line);
+
 // Reads the job file (default "polvex.vtl" in the working folder; a missing
 // file gives an empty job and ierr 0: the main routine tells that case
 // first). Messages:
@@ -86,13 +92,23 @@ bool Polvex_Job_Keyword(std::string_view line);
 //   "read_vtl: error in the two theta axis"  (a user axis of fewer than 2
 //                                             points, or of more than
 //                                             Max_Tth_Points)
-// A monitor that is not positive (or a word) becomes the default 100000.0;
-// the former with the warning
+// A monitor that is not positive (or a word) becomes the default 100000.0,
+// with the warning
 //   "     => Warning: monitor <m> must be positive: default 100000.0 used"
 // ("must be finite" for NaN or an infinity, "is beyond the largest real,
-// 3.4E+38" for 1e300). A sum below 0, or one no count holds, sums all scans,
-// as a word does, with the warning
-//   "     => Warning: sum -4 is below 0: all scans summed".
+// 3.4E+38" for 1e300, "cannot be read as a real" for a word or a value
+// read in part, "monitor 5e4x"). A sum below 0, or one no count holds, or a
+// word, sums all scans, with the warning
+//   "     => Warning: sum -4 is below 0: all scans summed"
+// ("sum x cannot be read as a whole number: all scans summed"); a word
+// after delta_tth, gamma, tth_min or tth_max changes nothing and is said
+// ("     => Warning: gamma x cannot be read as a real: the line is passed
+// over"). A keyword glued to its value by a character that is no separator
+// (Polvex_Glued_Note) is said the same way: monitor takes its default,
+// rectangle, scans and calibration_file stop the run ("read_vtl:
+// rectangle;20 is read as an unknown word: a blank or a tab ends a
+// keyword"), a job without an instrument file names it in its stop, the
+// others' lines are passed over, said.
 // An instrument WAVE below 0.01 other than 0 prints "     => " and
 // Instrument_Wave_Note's line.
 void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file = "polvex.vtl");

@@ -32,6 +32,20 @@ namespace {
 
 void warn(std::string_view text) { std::cout << "      " << text << '\n'; }
 
+// The keywords of the job, as the readers match them.
+constexpr std::string_view Job_Keywords[] = {
+    "instrument_file", "crystal_file", "area",    "method",  "append", "dmask",  "fex_b",
+    "fex_p",           "library",      "integrate", "monitor", "overlap", "srang", "strong",
+    "test_box",        "weak_box",     "user_hkl", "nolib",   "scans"};
+
+// The keyword of the job that the first word of line glues to its value by
+// a character that is no separator (Glued_Keyword_Note), or empty.
+std::string_view glued_keyword(std::string_view line) {
+    for (const std::string_view kw : Job_Keywords)
+        if (!Glued_Keyword_Note(kw, line).empty()) return kw;
+    return {};
+}
+
 int32_t job_lines() { return Ombrix_Job_File.line_count; }
 const std::string& job_line(int32_t i) { return Ombrix_Job_File.line(i); }
 
@@ -237,6 +251,29 @@ std::string Ombrix_Values_Text(const Ombrix_Job_Value& row, const std::array<dou
 
 namespace {
 
+// Whether the field of a value keyword holds its default.
+bool holds_default(const Ombrix_Job_Value& row, const Values& held) {
+    OMBRIX_VTL_TYPE d;
+    row.store(d, row.defaults);
+    return row.load(d) == held;
+}
+
+// The warning of a line of a value keyword that does not read, with what
+// was read (said): the row's own ("Error reading monitor (monitor x cannot
+// be read as a real). Default value will be used.") where the field holds
+// its default, else worded for the value of an earlier line that it keeps
+// ("... The value of an earlier line, 50000.0, will be used.").
+std::string unreadable_warning(const Ombrix_Job_Value& row, const Values& held, float reach, std::string_view said) {
+    const std::string warning = with_what_was_read(row.unreadable, said);
+    if (holds_default(row, held)) return warning;
+    const std::size_t stop = warning.rfind(" Default value");
+    const bool many = row.kinds.size() > 1;
+    std::string earlier = std::string(many ? " The values" : " The value") + " of an earlier line, " +
+                          Ombrix_Values_Text(row, held) + ", will be used";
+    if (row.stored_with_fault && !row.fault(held, reach).empty()) earlier += ": the run chooses the box";
+    return (stop == std::string::npos ? warning : warning.substr(0, stop)) + earlier + ".";
+}
+
 // One line of a value keyword: its values stored, or its warning (the field
 // keeps what it held). True when the values were stored without a fault.
 bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, OMBRIX_VTL_TYPE& vtl, float reach) {
@@ -246,16 +283,14 @@ bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, OMBRIX_
     // what the field keeps, named as its default or as the earlier line's
     auto keeps = [&] {
         if (row.stored_with_fault && !row.fault(held, reach).empty()) return std::string(": the run chooses the box");
-        OMBRIX_VTL_TYPE d;
-        row.store(d, row.defaults);
-        return kept(Ombrix_Values_Text(row, held), row.load(d) == held);
+        return kept(Ombrix_Values_Text(row, held), holds_default(row, held));
     };
     if (!read_kinds(values, row.kinds, v)) {
         // a number no field of its kind holds (1e300, 2.5 for a whole
         // number) is one the run cannot use, not one it cannot read
         const List_Number_Check c = List_Check_Numbers(values, row.kinds);
         warn(c.unusable() ? unusable_number(line, row.kinds, c) + keeps()
-                          : with_what_was_read(row.unreadable, unusable_number(line, row.kinds, c)));
+                          : unreadable_warning(row, held, reach, unusable_number(line, row.kinds, c)));
         return false;
     }
     const std::string why = row.fault(v, reach);
@@ -271,12 +306,8 @@ bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, OMBRIX_
 std::string_view Ombrix_Keyword_Values(std::string_view line) { return Split_Keyword_Line(line).values; }
 
 bool Ombrix_Job_Keyword(std::string_view line) {
-    static constexpr std::string_view keywords[] = {
-        "instrument_file", "crystal_file", "area",   "method", "append",   "dmask",    "fex_b",
-        "fex_p",           "library",      "integrate", "monitor", "overlap", "srang", "strong",
-        "test_box",        "weak_box",     "user_hkl", "nolib",  "scans"};
     const std::string kw = Lower_Case(Split_Keyword_Line(line).keyword);
-    return std::find(std::begin(keywords), std::end(keywords), kw) != std::end(keywords);
+    return std::find(std::begin(Job_Keywords), std::end(Job_Keywords), kw) != std::end(Job_Keywords);
 }
 
 void get_keyword(std::string_view line, std::string& word, int32_t& length, std::size_t capacity) {
@@ -355,6 +386,7 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
         return;
     }
     if (const std::string note = Instrument_Wave_Note(Current_Instrm, vtl.instrument_file); !note.empty()) warn(note);
+    for (const std::string& note : Instrument_Glued_Notes(vtl.instrument_file)) warn(note);
 }
 
 void get_area(OMBRIX_VTL_TYPE& vtl) {
@@ -432,6 +464,26 @@ void get_user_hkl(OMBRIX_VTL_TYPE& vtl) {
         warn("Warning! File user.hkl " + problem + ".");
 }
 
+namespace {
+
+// A line whose first word is one of the job's keywords glued to its value
+// by a character that is no separator ("monitor;50000"): read as an
+// unknown word, it is said, as a value that does not read is: a value
+// keyword's warning with what the field keeps, for the other keywords that
+// the line is passed over (a job without an instrument file, a crystal
+// file or scans stops naming it too).
+void warn_glued(std::string_view line, const OMBRIX_VTL_TYPE& vtl, float reach) {
+    const std::string_view kw = glued_keyword(line);
+    if (kw.empty()) return;
+    const std::string note = Glued_Keyword_Note(kw, line);
+    if (const Ombrix_Job_Value* row = Ombrix_Job_Value_Of(kw))
+        warn(unreadable_warning(*row, row->load(vtl), reach, note));
+    else
+        warn(note + ": the line is passed over");
+}
+
+}  // namespace
+
 void get_parameters(OMBRIX_VTL_TYPE& vtl) {
     vtl.max_iter = 5;
     vtl.stl_limit = 1.0f;
@@ -468,6 +520,8 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
             vtl.use_library = false;
         } else if (const Ombrix_Job_Value* row = Ombrix_Job_Value_Of(kw)) {
             if (apply_job_value(*row, line, vtl, reach) && kw == "srang") srang_line = as_written(line, 2);
+        } else {
+            warn_glued(line, vtl, reach);
         }
     }
     // A range that goes beyond what the wavelength reaches is listed up to
@@ -535,8 +589,10 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
                                      (at.size() == 1 ? " scan line" : " scan lines"));
             return;
         }
-        if (std::size_t left = 0; Text_Block_Left_Over(at.back() + 1, static_cast<std::size_t>(job_lines()), line_at,
-                                                       Ombrix_Job_Keyword, left)) {
+        // a keyword glued to its value ends the list too: its own warning says it
+        auto ends = [](std::string_view l) { return Ombrix_Job_Keyword(l) || !glued_keyword(l).empty(); };
+        if (std::size_t left = 0;
+            Text_Block_Left_Over(at.back() + 1, static_cast<std::size_t>(job_lines()), line_at, ends, left)) {
             Ombrix_Program_Error.set("get_scans: " + Text_Block_Left_Over_Note(count, left, line_at(left)));
             return;
         }

@@ -126,13 +126,31 @@ std::string Ombrix_Cell_Misfit(const CELL_G_TYPE& cell, const SPG_TYPE& spg) {
 
 namespace {
 
-// glued: what is said of a ubmat glued to more in the phase, else empty.
-bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given, const std::string& glued) {
-    if (ph.ndom == 0)
-        return fail("read_phase: No UB matrix given for phase " + std::to_string(n) +
-                    (glued.empty() ? std::string() : " (" + glued + ")"));
+// The keywords of a phase, and what is said of the first line of the phase
+// that glues one to more by a character that is no separator ("ubmat.",
+// "generator;P 21"), an unknown word: where the keyword is then missing,
+// the line that says so names it.
+constexpr std::string_view Phase_Keywords[] = {"ubmat", "generator", "kvec", "qcoeff", "end_phase"};
+struct Phase_Glued {
+    std::array<std::string, std::size(Phase_Keywords)> note;
+    void look(std::string_view line) {
+        for (std::size_t k = 0; k < note.size(); ++k)
+            if (note[k].empty()) note[k] = Glued_Keyword_Note(Phase_Keywords[k], line);
+    }
+    // " (ubmat. is read as an unknown word: ...)" for keyword, or empty
+    std::string of(std::string_view keyword) const {
+        for (std::size_t k = 0; k < note.size(); ++k)
+            if (Phase_Keywords[k] == keyword && !note[k].empty()) return " (" + note[k] + ")";
+        return {};
+    }
+};
+
+// glued: what is said of the phase's keywords glued to more.
+bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given, const Phase_Glued& glued) {
+    if (ph.ndom == 0) return fail("read_phase: No UB matrix given for phase " + std::to_string(n) + glued.of("ubmat"));
     if (!group_given) {
-        std::cout << Fmt("(6x,a,i2,a)", "Space group not found for phase ", n, ". Default value will be used.")
+        std::cout << Fmt("(6x,a,i2,a)", "Space group not found for phase ", n, glued.of("generator") + ".") +
+                         " Default value will be used."
                   << '\n';
         OMBRIX_GROUP_CALL call;
         call.ok = true;
@@ -173,8 +191,13 @@ bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given, const std::
     }
 
     KVECT_INFO_TYPE& k = ph.kinfo;
+    // a k-vector or its coefficients glued to more: the phase would be
+    // predicted without the satellites the file meant
+    if (k.nk == 0 && (!glued.of("kvec").empty() || !glued.of("qcoeff").empty()))
+        return fail("read_phase: No k-vector given for phase " + std::to_string(n) +
+                    (glued.of("kvec").empty() ? glued.of("qcoeff") : glued.of("kvec")));
     if (k.nk >= 1) {
-        if (k.nq == 0) return fail("read_phase: Q-coefficients not specified.");
+        if (k.nq == 0) return fail("read_phase: Q-coefficients not specified." + glued.of("qcoeff"));
         ph.prop.clear();
         for (int j = 1; j <= k.nq; ++j) {
             Vec3 q{0.0f, 0.0f, 0.0f};
@@ -210,17 +233,18 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
     const FILE_TYPE& f = Ombrix_Crystal_File;
     nphases = 0;
     bool open = false, group_given = false, coeff_allocated = false;
-    std::string glued;  // a ubmat of the open phase glued to more
+    Phase_Glued glued;  // the keywords of the open phase glued to more
     for (int32_t i = 1; i <= f.line_count; ++i) {
         const std::string word = first_word(f.line(i));
         if (word.empty()) continue;
-        if (open && glued.empty()) glued = Glued_Keyword_Note("ubmat", f.line(i));
+        if (open) glued.look(f.line(i));
         if (word == "phase") {
             if (open) {
                 if (nphases == Ombrix_Max_Phases)
                     fail("read_phase: More than 3 phases in the crystal file");
                 else
-                    fail("read_phase: Phase " + std::to_string(nphases) + " not closed by end_phase");
+                    fail("read_phase: Phase " + std::to_string(nphases) + " not closed by end_phase" +
+                         glued.of("end_phase"));
                 return;
             }
             ++nphases;
@@ -230,7 +254,7 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             open = true;
             group_given = false;
             coeff_allocated = false;
-            glued.clear();
+            glued = Phase_Glued{};
             continue;
         }
         if (word == "end_phase") {
@@ -305,6 +329,20 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             if (ph.ndom == Ombrix_Max_Domains)
                 std::cout << Fmt("(6x,a,i2)", "Maximum allowed number of twins reached for phase ", nphases) << '\n';
             i = row_at[2];
+            // a fourth row, a line of numbers after the three (no keyword
+            // line holds numbers alone), would be passed over unsaid
+            auto line_at = [&](std::size_t k) { return std::string_view(f.line(static_cast<int32_t>(k))); };
+            auto ends = [](std::string_view l) {
+                float v = 0;
+                return !List_Read(l, v).ok();
+            };
+            if (std::size_t left = 0; Text_Block_Left_Over(static_cast<std::size_t>(i) + 1,
+                                                           static_cast<std::size_t>(f.line_count), line_at, ends, left)) {
+                fail("read_phase: " +
+                     Text_Block_Rows_Note("ubmat of phase " + std::to_string(nphases) + " in " + f.file_name, 3, left,
+                                          line_at(left)));
+                return;
+            }
         } else if (word == "generator") {
             get_group(i, ph.spg);
             if (Ombrix_Program_Error.flag) return;
@@ -348,7 +386,7 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             for (int r = 1; r <= ph.kinfo.nk; ++r) ph.kinfo.q_coeff(r, ph.kinfo.nq) = c[static_cast<std::size_t>(r - 1)];
         }
     }
-    if (open) fail("read_phase: Phase " + std::to_string(nphases) + " not closed by end_phase");
+    if (open) fail("read_phase: Phase " + std::to_string(nphases) + " not closed by end_phase" + glued.of("end_phase"));
 }
 
 void get_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
@@ -377,8 +415,13 @@ void get_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
     }
     // The file that should have held a phase is named: the crystal file when
     // one was read, else the job file.
-    if (nphases == 0 && found)
-        fail("get_phase: No phase specified in the crystal file " + Ombrix_Crystal_File.file_name);
+    if (nphases == 0 && found) {
+        std::string glued;
+        for (int32_t i = 1; i <= Ombrix_Crystal_File.line_count && glued.empty(); ++i)
+            glued = Glued_Keyword_Note("phase", Ombrix_Crystal_File.line(i));
+        fail("get_phase: No phase specified in the crystal file " + Ombrix_Crystal_File.file_name +
+             (glued.empty() ? std::string() : " (" + glued + ")"));
+    }
     else if (nphases == 0)
         fail("get_phase: No phase specified in the VTL file " + Ombrix_Job_File.file_name + job_glued_note("crystal_file"));
 }

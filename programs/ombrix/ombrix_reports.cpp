@@ -92,8 +92,11 @@ void report_box_integration(std::ostream& out, const TYPE_OMBRIX_REFLECTION& r) 
     out << Fmt_Listing("(8X,A,I9)", "Number of peak points                    :", r.peak_points) << '\n';
     out << Fmt_Listing("(8X,A,I9)", "Number of background points              :", r.bg_points) << '\n';
     const float np = static_cast<float>(r.peak_points), nb = static_cast<float>(r.bg_points);
+    // a deviation that fills its field or is too wide for it is set apart
+    // from the "+-" by a blank, so that it never reads as a signed number
     auto value_line = [&](const char* label, float v, float e) {
-        out << Fmt_Listing("(8X,A,F10.2,A,F10.2)", label, v, " +-", e) << '\n';
+        const bool fills = Fmt_F(e, 10, 2).front() != ' ';
+        out << Fmt_Listing("(8X,A,F10.2,A,F10.2)", label, v, fills ? " +- " : " +-", e) << '\n';
     };
     value_line("Total intensity in peak box              :", r.peak_sum, r.peak_sum_sig);
     value_line("Total intensity in background box        :", r.bg_sum, r.bg_sum_sig);

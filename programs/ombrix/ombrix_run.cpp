@@ -236,7 +236,7 @@ int Ombrix_Main(const std::vector<std::string>& args) {
     // A job without scans has nothing to integrate: it would replace the
     // last results by empty ones.
     if (!Ombrix_Program_Error.flag && vtl.scan_files.empty())
-        Ombrix_Program_Error.set("read_vtl: no scans given in " + Ombrix_Job_File.file_name);
+        Ombrix_Program_Error.set("read_vtl: no scans given in " + Ombrix_Job_File.file_name + job_glued_note("scans"));
     if (Ombrix_Program_Error.flag) return stop_ombrix(start_cpu);
 
     const float start_wave = Current_Instrm.wave;

@@ -55,14 +55,21 @@ bool Say_Not_Held(bool refusals) {
     const TARVO_CONFIG_TYPE d{};
     for (const Config_Not_Held& n : config_not_held) {
         const std::string& k = n.keyword;
+        // the value (none) and why: " 1e300 is beyond ...", " abc cannot be read as a real"
+        const std::string value = n.text.empty() ? n.reason : " " + n.text + n.reason;
         if (refusals) {
             if (k == "DET") {
-                Fail("DET: the sample-detector distance " + n.text + n.reason + ".");
+                Fail(n.named ? n.text + "." : "DET: the sample-detector distance" + value + ".");
                 return false;
             }
             if (k == "NPI") {
-                Fail(std::string("NPI: the ") + (n.reason.find("whole") != std::string::npos ? "pixel count " : "pixel size ") + n.text +
-                     n.reason + ".");
+                const bool unread = n.reason.starts_with(" cannot be read");
+                Fail(n.named ? n.text + "."
+                             : std::string("NPI: the ") +
+                                   (unread                                        ? "pixel counts and sizes"
+                                    : n.reason.find("whole") != std::string::npos ? "pixel count"
+                                                                                  : "pixel size") +
+                                   value + ".");
                 return false;
             }
             continue;
@@ -84,6 +91,7 @@ bool Say_Not_Held(bool refusals) {
             used = Fmt("(A,6(1X,I0),A)", "default", d.i_first, d.i_last, d.j_first, d.j_last, d.k_first, d.k_last,
                        " used");
         else if (k == "INZ" || k == "INX") used = "default 1 used";
+        else if (k == "INS") used = "default " + d.instrument + " used";
         else {
             // a field of the tables below: its default
             const std::string def = k == "MON"   ? std::to_string(d.monitor)
@@ -103,7 +111,7 @@ bool Say_Not_Held(bool refusals) {
                                     : Real(0.0f);  // VER, HOR, OME
             used = "default " + def + " used";
         }
-        config_warnings.push_back(k + " " + n.text + n.reason + ": " + used);
+        config_warnings.push_back((n.named ? n.text : k + value) + ": " + used);
     }
     return true;
 }

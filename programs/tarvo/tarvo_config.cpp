@@ -3,6 +3,7 @@
 #include "programs/tarvo/tarvo_config.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -77,12 +78,42 @@ std::optional<List_Number_Check> Number_Not_Held(std::string_view values, std::s
 // 32 bits), not a number of another kind (a real where an integer is due).
 bool Beyond(const List_Number_Check& k) { return k.reason.rfind(" is beyond", 0) == 0; }
 
+// A value of key that does not read (a word, a number read in part, no
+// value), for the checks to say with what the field takes instead.
+void Not_Read(const std::string& key, const std::string& text, std::string_view kinds, std::string used = {}) {
+    const std::string said = List_Fault_Line(key, text, kinds, List_Check_Numbers(text, kinds));
+    const std::size_t why = said.find(" cannot be read as ");
+    config_not_held.push_back({key, Fmt_As_Written(text, kinds.size()),
+                               why == std::string::npos ? said : said.substr(why), std::move(used)});
+}
+
+// The first word of a keyword line that glues the keyword to its value by
+// a character no keyword holds ("HOR;2.0"), as written; empty for a plain
+// keyword (a letter, a digit or "_" goes on a keyword's word: "HORIZ").
+std::string Glued_Word(std::string_view keyword) {
+    for (const char ch : keyword)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') return std::string(keyword);
+    return {};
+}
+
 // The value of key as written, and a number its field cannot hold when the
-// read failed on one.
-void Note_Value(const std::string& key, const std::string& text, const List_Result& r, std::string_view kinds) {
+// read failed on one, or a value that did not read (for a keyword whose
+// value is missing as its word glues it to more, glued: that word).
+void Note_Value(const std::string& key, const std::string& text, const List_Result& r, std::string_view kinds,
+                const std::string& glued = {}) {
     config_written[key] = text;
     Forget_Not_Held(key);
-    if (const auto k = Number_Not_Held(text, kinds, r)) Not_Held(key, *k);
+    if (const auto k = Number_Not_Held(text, kinds, r)) {
+        Not_Held(key, *k);
+    } else if (!Full(r, static_cast<int>(kinds.size()))) {
+        if (!glued.empty() && Trim_Both(text).empty())
+            config_not_held.push_back({key,
+                                       glued + " is read as " + key +
+                                           " without a value: a blank or a tab ends a keyword",
+                                       "", "", true});
+        else
+            Not_Read(key, text, kinds);
+    }
 }
 // The first value of a block read whole that is not a number, as written
 // (none: the note of key is dropped). lines are the block's texts of
@@ -131,17 +162,26 @@ List_Result Read_Fixed(std::string& line, const std::vector<std::pair<const char
         kinds += keys[k].second ? 'N' : 'R';
     }
     List_Result r = read(line);
+    bool said = false;
     for (auto k = Number_Not_Held(line, kinds, r); k && k->item < keys.size(); k = Number_Not_Held(line, kinds, r)) {
         const int item = static_cast<int>(k->item);
         const char* key = keys[k->item].first;
         if (!Beyond(*k)) {
             Not_Held(key, *k, line_used(item));
+            said = true;
             break;
         }
         Not_Held(key, *k);
         not_held(item);
         line = Without_Value(line, item, keys.size());
         r = read(line);
+    }
+    // a value that does not read (a word, a number read in part): the read
+    // stopped at it, and the caller takes the line's defaults; said with it
+    if (!said && r.status == Read_Status::Bad_Value && static_cast<std::size_t>(r.items) < keys.size()) {
+        const std::size_t item = static_cast<std::size_t>(r.items);
+        Not_Read(keys[item].first, Item_As_Written(line, item + 1), std::string(1, kinds[item]),
+                 line_used(static_cast<int>(item)));
     }
     return r;
 }
@@ -219,19 +259,26 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
     const std::string in_file = config_file.empty() ? std::string() : " in " + std::string(Trim_Right(config_file));
     auto line_at = [&](std::size_t k) { return std::string_view(lines[k]); };
     auto is_keyword = [&](std::string_view l) { return Is_Config_Keyword_Line(l, legacy); };
-    // The end of the file or a keyword line where a line of a block is due:
-    // the block counts more lines than follow it. False, the run stopped.
-    auto block_whole = [&](std::size_t first, int counted, const std::string& block) {
-        if (err_prog) return false;
-        for (int k = 0; k < counted; ++k) {
-            const std::size_t at = first + static_cast<std::size_t>(k);
-            if (at < lines.size() && !is_keyword(lines[at])) continue;
-            err_prog = true;
-            err_prog_mess = block + in_file + " is followed by " + std::to_string(k) + " of the " +
-                            std::to_string(counted) + (counted == 1 ? " line it counts" : " lines it counts");
-            return false;
+    // The lines of a block (the line of NEA, the rows of UB_ and TWI): the
+    // counted lines after first that are neither blank nor a comment
+    // (Is_Comment_Line: "!" or "#" first after the blanks), passed over as
+    // everywhere in a block. The end of the file or a keyword line where a
+    // line of a block is due: the block counts more lines than follow it.
+    // Empty, the run stopped.
+    auto block_lines = [&](std::size_t first, int counted, const std::string& block) {
+        std::vector<std::size_t> at;
+        if (err_prog) return at;
+        for (std::size_t k = first; k < lines.size() && at.size() < static_cast<std::size_t>(counted); ++k) {
+            if (Is_Blank(lines[k]) || Is_Comment_Line(lines[k])) continue;
+            if (is_keyword(lines[k])) break;
+            at.push_back(k);
         }
-        return true;
+        if (at.size() == static_cast<std::size_t>(counted)) return at;
+        err_prog = true;
+        err_prog_mess = block + in_file + " is followed by " + std::to_string(at.size()) + " of the " +
+                        std::to_string(counted) + (counted == 1 ? " line it counts" : " lines it counts");
+        at.clear();
+        return at;
     };
     auto left_over = [&](std::size_t first, const std::string& block) {
         std::size_t left = 0;
@@ -256,21 +303,27 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
         if (legacy && (key == "NXS" || key == "NEX" || key == "INX" || key == "INZ")) key.clear();
         const std::string w2 = Word(w, nw, 2);
 
+        // the keyword's word when it glues the keyword to more ("MON;500")
+        const std::string glued = Glued_Word(kl.keyword);
         auto int_value = [&](int32_t& field, int32_t def) {
             int32_t v = 0;
             const List_Result r = List_Read(w2, v);
             field = Full(r, 1) ? v : def;
-            Note_Value(key, Fmt_As_Written(w2), r, "N");
+            Note_Value(key, w2, r, "N", glued);
+            config_written[key] = Fmt_As_Written(w2);
         };
         auto real_value = [&](float& field, float def) {
             float v = 0.0f;
             const List_Result r = List_Read(w2, v);
             field = Full(r, 1) ? v : def;
-            Note_Value(key, Fmt_As_Written(w2), r, "R");
+            Note_Value(key, w2, r, "R", glued);
+            config_written[key] = Fmt_As_Written(w2);
         };
-        // Three rows of a matrix from the next three lines.
+        // Three rows of a matrix from the next three lines that are no
+        // comments.
         auto matrix_block = [&](Tarvo_Mat3& m, bool& given) {
-            if (!block_whole(li + 1, 3, key)) return;
+            const std::vector<std::size_t> at = block_lines(li + 1, 3, key);
+            if (at.empty()) return;
             Tarvo_Mat3 v{};
             bool ok = true;
             std::vector<std::string> rows;
@@ -278,10 +331,13 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             for (std::size_t k = 0; k < 3 && ok; ++k) {
                 std::string wk;
                 bool sk = false;
-                Read_Config_Line(Line_At(lines, li + 1 + k), wk, sk);
-                const List_Result r = sk ? List_Result{} : List_Read(wk, v[k]);
-                ok = !sk && Full(r, 3);
-                if (const auto n = sk ? std::nullopt : Number_Not_Held(wk, "RRR", r)) Not_Held(key, *n);
+                Read_Config_Line(lines[at[k]], wk, sk);
+                const List_Result r = List_Read(wk, v[k]);
+                ok = Full(r, 3);
+                if (const auto n = Number_Not_Held(wk, "RRR", r))
+                    Not_Held(key, *n);
+                else if (!ok)
+                    Not_Read(key, wk, "RRR");
                 rows.push_back(wk);
             }
             if (ok) {
@@ -293,7 +349,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
                 given = false;
                 config_written.erase(key);
             }
-            left_over(li + 4, key);
+            left_over(at[2] + 1, key);
         };
 
         if (key == "ADD") {
@@ -322,7 +378,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             int32_t n1 = 0, n2 = 0;
             float p1 = 0.0f, p2 = 0.0f;
             const List_Result r = List_Read(joined, n1, n2, p1, p2);
-            Note_Value(key, Fmt_As_Written(joined, 4), r, "NNRR");
+            Note_Value(key, Fmt_As_Written(joined, 4), r, "NNRR", glued);
             config_written["NPI 3"] = Item_As_Written(joined, 3);
             config_written["NPI 4"] = Item_As_Written(joined, 4);
             if (Full(r, 4)) {
@@ -346,7 +402,8 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             float v = 0.0f;
             const List_Result r = List_Read(w2, v);
             c.hor_offset = 0.0f - (Full(r, 1) ? v : d.hor_offset);
-            Note_Value(key, Fmt_As_Written(w2), r, "R");
+            Note_Value(key, w2, r, "R", glued);
+            config_written[key] = Fmt_As_Written(w2);
         } else if (key == "IJK") {
             // the six words of the values, commas separating them as blanks do
             // ("IJK 5,20,9,24,1,40")
@@ -357,12 +414,18 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             std::array<int32_t, 6> v{};
             bool ok = true;
             Forget_Not_Held(key);
+            bool said = false;
             for (int i = 0; i < 6 && ok; ++i) {
                 const std::string word = Word(wv, nv, i + 1);
                 const List_Result r = List_Read(word, v[static_cast<std::size_t>(i)]);
                 ok = Full(r, 1);
-                if (const auto n = Number_Not_Held(word, "N", r)) Not_Held(key, *n);
+                if (const auto n = Number_Not_Held(word, "N", r)) {
+                    Not_Held(key, *n);
+                    said = true;
+                }
             }
+            // a window that does not read (a word, fewer than six values)
+            if (!ok && !said) Not_Read(key, spaced, "NNNNNN");
             if (ok) {
                 c.i_first = std::max(v[0], 0);
                 c.i_last = v[1];
@@ -384,8 +447,17 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             }
         } else if (key == "INS") {
             std::string v;
-            std::string name = Full(List_Read(w2, v), 1) ? v.substr(0, std::min<std::size_t>(8, v.size())) : d.instrument;
+            const bool read = Full(List_Read(w2, v), 1);
+            std::string name = read ? v.substr(0, std::min<std::size_t>(8, v.size())) : d.instrument;
             c.instrument = Tarvo_Lower(Trim_Right(name));
+            Forget_Not_Held(key);
+            // no name: the default instrument, said
+            if (!read)
+                config_not_held.push_back({key,
+                                           glued.empty() ? "INS gives no instrument name"
+                                                         : glued + " is read as INS without a value: a blank or a tab "
+                                                                   "ends a keyword",
+                                           "", "default " + d.instrument + " used", true});
         } else if (key == "INX") {
             c.invert_x = -1;
         } else if (key == "INZ") {
@@ -393,14 +465,15 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
         } else if (key == "MON") {
             int_value(c.monitor, d.monitor);
         } else if (key == "NEA") {
-            if (!block_whole(li + 1, 1, key)) continue;
+            // the line of the vectors is the next one that is no comment:
+            // one after it that no keyword reads is left over
+            const std::vector<std::size_t> at = block_lines(li + 1, 1, key);
+            if (at.empty()) continue;
             std::string wn;
             bool sk = false;
-            Read_Config_Line(Line_At(lines, li + 1), wn, sk);
-            // the line of the vectors is the next one: one after it (after
-            // a comment in its place, too) that no keyword reads is left over
-            left_over(sk ? li + 1 : li + 2, key);
-            if (!sk) {
+            Read_Config_Line(lines[at[0]], wn, sk);
+            left_over(at[0] + 1, key);
+            {
                 std::vector<std::string> w5;
                 const int32_t n5 = Words_Of(wn, w5);
                 int nv = n5 >= 18 ? 18 : n5 >= 15 ? 15 : n5 >= 12 ? 12 : 0;
@@ -416,7 +489,11 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
                     c.n_neighbours = nv / 3;
                     Note_First_Not_Number(key, {wn}, v.data(), v.size());
                 } else {
-                    if (const auto n = Number_Not_Held(wn, std::string(std::size_t(nv), 'R'), r)) Not_Held(key, *n);
+                    if (const auto n = Number_Not_Held(wn, std::string(std::size_t(nv), 'R'), r))
+                        Not_Held(key, *n);
+                    else
+                        config_not_held.push_back(
+                            {key, Fmt_As_Written(wn, 18), " cannot be read as 12, 15 or 18 reals", ""});
                     c.neighbours = d.neighbours;
                     c.n_neighbours = d.n_neighbours;
                 }
@@ -527,14 +604,15 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
         }
     }
     // Second pass: the data lines, passing over comments as keyword mode
-    // does: a line that begins with "!" or "#" (its "!NPIX" read above), a
-    // data line cut before its first "!" (or, without one, its first "#").
+    // does: a line whose first character after its blanks is "!" or "#"
+    // (Is_Comment_Line; its "!NPIX" read above), a data line cut before its
+    // first "!" (or, without one, its first "#").
     std::vector<std::string> data;
     for (const auto& l : lines) {
         std::string t;
         bool skip = false;
         Read_Config_Line(l, t, skip);
-        if (!skip) data.push_back(std::move(t));
+        if (!skip && !Is_Comment_Line(l)) data.push_back(std::move(t));
     }
     // Data line k (1-based); "" past the end.
     auto dl = [&](std::size_t k) -> const std::string& { return Line_At(data, k - 1); };
@@ -634,6 +712,9 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
             if (r4.ok()) {
                 c.invert_z = d.invert_z;
                 c.invert_x = d.invert_x;
+                // the four values read, both switches their default
+                if (!config_not_held.empty() && config_not_held.back().used.rfind("the defaults", 0) == 0)
+                    config_not_held.back().used = "INZ and INX default 1 used";
             } else if (bad(r4)) {
                 c.fill_library = d.fill_library;
                 c.nudge_ub_every = d.nudge_ub_every;
@@ -700,6 +781,8 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
     }
     // The detector line: its word count decides the fields it sets.
     {
+        // a value that does not read gives the line's fields their defaults
+        const std::string bad_detector_line = "the defaults of the detector line used";
         const std::string& l = dl(next);
         const int32_t nw = std::min(Words_Of(l, w), 5);
         float* f[5] = {&c.sample_det_dist, &c.ver_offset, &c.hor_offset, &c.omega_offset, &c.wavelength};
@@ -713,7 +796,8 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
         List_Result r = Read_Fixed(
             dline, std::vector<std::pair<const char*, bool>>(keys.begin(), keys.begin() + nw),
             [&](const std::string& text) { return List_Read(text, v); },
-            [&](int k) { v[static_cast<std::size_t>(k)] = def[k]; }, [](int) { return std::string(); });
+            [&](int k) { v[static_cast<std::size_t>(k)] = def[k]; },
+            [&](int) { return bad_detector_line; });
         for (int i = 0; i < nw; ++i) *f[i] = bad(r) ? def[i] : v[static_cast<std::size_t>(i)];
         c.hor_offset = 0.0f - c.hor_offset;
         ++next;
@@ -730,7 +814,10 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
         for (std::size_t k = 0; k < 3 && ok; ++k) {
             const List_Result r = List_Read(dl(first + k), v[k]);
             ok = Full(r, 3);
-            if (const auto n = Number_Not_Held(dl(first + k), "RRR", r)) Not_Held(key, *n);
+            if (const auto n = Number_Not_Held(dl(first + k), "RRR", r))
+                Not_Held(key, *n);
+            else if (!ok)
+                Not_Read(key, dl(first + k), "RRR");
         }
         if (ok) {
             m = v;

@@ -4,6 +4,18 @@
 // field goes back to its value in default_config) and end with Check_Config,
 // which reports what makes the run impossible through err_prog.
 //
+// A value that does not read (a word, a number read in part, no value after
+// its keyword; in fixed order a value of a data line that does not read,
+// whose line then takes its defaults) is noted in config_not_held for the
+// checks to say with what the field takes instead ("MON abc cannot be read
+// as a whole number: default 1000 used", "CON 0.3x cannot be read as a real:
+// the defaults of data line 1 used"); a distance or a detector's pixels
+// that do not read refuse the configuration, as numbers no field holds do.
+// A keyword whose word glues it to more by a character no keyword holds and
+// gives it no value ("HOR;2.0") is noted the same way ("HOR;2.0 is read as
+// HOR without a value: a blank or a tab ends a keyword: default 0.000
+// used").
+//
 // A value that reads as a number but not as its field (1e300 for a 4-byte
 // real, a number beyond 32 bits for an integer) is no unreadable value: the
 // field takes its default all the same (in fixed order the other values of
@@ -15,16 +27,18 @@
 // A keyword line is split by the rule of every keyword file
 // (Split_Keyword_Line of runtime/vtlo_text.h): the keyword ends at a blank,
 // "=", ":" or ",", so "HOR 2.0", "HOR=2.0", "HOR: 2.0" and "HOR, 2.0" are
-// one line. A line after a block (the line of NEA, the rows of UB_ and TWI,
-// the intervals of NUM up to the line that ends them) that no keyword reads
-// and that is no comment stops the run through err_prog, before the checks
-// (Text_Block_Left_Over_Note: "UB_ in r.usr is followed by more lines than
-// it counts: line 9, 0.1 0.2 0.3, is no keyword (count it, or make it a
-// comment)"), and so does the end of the file or a keyword line where a
-// line of NEA, UB_ or TWI is due ("UB_ in r.usr is followed by 2 of the 3
-// lines it counts"). Fixed-order mode passes over the lines keyword mode passes
-// over (Read_Config_Line: blank, or "!" or "#" first) and cuts its data
-// lines as it does.
+// one line. The line of NEA and the rows of UB_ and TWI are the next lines
+// that are neither blank nor a comment (Is_Comment_Line), as in every block
+// of the suite; the intervals of NUM end at a blank line or a comment, as
+// they always did. A line after a block (up to the line that ends NUM's)
+// that no keyword reads and that is no comment stops the run through
+// err_prog, before the checks (Text_Block_Left_Over_Note: "UB_ in r.usr is
+// followed by more lines than it counts: line 9, 0.1 0.2 0.3, is no keyword
+// (count it, or make it a comment)"), and so does the end of the file or a
+// keyword line where a line of NEA, UB_ or TWI is due ("UB_ in r.usr is
+// followed by 2 of the 3 lines it counts"). Fixed-order mode passes over
+// the lines keyword mode passes over (blank, or "!" or "#" first after the
+// blanks) and cuts its data lines as it does (Read_Config_Line).
 //
 // Lines and words are kept whole. Folder texts get a trailing "/" when they
 // end in neither "/" nor "\"; a blank folder stays blank, so that the checks

@@ -11,6 +11,7 @@
 #include "programs/tarvo/tarvo_reflection.h"
 #include "programs/tarvo/tarvo_ubsolve.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_numor_fields.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -184,8 +185,25 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
         w.hp[i] = float(hp[i]);
         w.dh[i] = float(dh[i]);
     }
-    // Wavelength: the first numor's when none was configured.
-    if (c.wavelength <= 0.0f) c.wavelength = num.wave;
+    // Wavelength: the first numor's when none was configured, for the whole
+    // run, said once; a numor whose own lies more than 1 % from the one
+    // taken is said with both.
+    const std::string file(Trim_Right(config_file));
+    const std::string configuration = file.empty() ? "the configuration" : file;
+    if (c.wavelength <= 0.0f) {
+        c.wavelength = num.wave;
+        st.wave_numor = num.numor;
+        Out(" => " + (file.empty() ? std::string("The configuration") : "Configuration file " + file) +
+            " gives no WAV: the wavelength taken is numor " + Fmt_I(num.numor, 6, 6) + "'s, " + Fmt_Short(num.wave) +
+            " angstrom, for every numor of the run");
+    } else {
+        const std::string from = st.wave_numor != 0 ? "numor " + Fmt_I(st.wave_numor, 6, 6) + "'s: " + configuration +
+                                                          " gives no WAV"
+                                                    : "the WAV of " + configuration;
+        if (const std::string note = Wavelength_Off_Note("Numor " + Fmt_I(num.numor, 6, 6), num.wave, c.wavelength, from);
+            !note.empty())
+            Out(" => " + note);
+    }
     w.wave = c.wavelength;
     // Angles.
     w.phi = num.angles[0];

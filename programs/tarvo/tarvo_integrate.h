@@ -109,6 +109,9 @@ struct Tarvo_Run_State {
     Tarvo_File* debug = nullptr;  // "debug.inf"
     Tarvo_File* ell = nullptr;    // <code>.ell
     bool f7 = false, f8 = false;
+    // the numor whose wavelength the run takes where the configuration gives
+    // no WAV (said once, as it is taken); 0: the WAV's, or none taken yet
+    int32_t wave_numor = 0;
     Tarvo_Numor_Hooks hooks;
 };
 

@@ -207,9 +207,13 @@ extern std::vector<int32_t> numor_list;
 extern std::map<std::string, std::string> config_written;
 struct Config_Not_Held {
     std::string keyword;
-    std::string text;    // the value (for NUM the line) as written
-    std::string reason;  // why its field cannot hold it (List_Check_Numbers), with a leading blank
+    std::string text;    // the value (for NUM the line) as written; empty for none
+    std::string reason;  // why its field cannot hold it (List_Check_Numbers), with a leading blank,
+                         // or that it cannot be read (" cannot be read as a real")
     std::string used;    // what the reader took instead, when not the keyword's default
+    // text is the whole line said (a keyword glued to its value: "HOR;2.0
+    // is read as HOR without a value: ..."), with no keyword before it
+    bool named = false;
 };
 extern std::vector<Config_Not_Held> config_not_held;
 extern std::string config_file;

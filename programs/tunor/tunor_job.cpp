@@ -54,6 +54,24 @@ bool Is_Tunor_Keyword(std::string_view line) {
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
 
+// What is said of a line whose first word glues a keyword of a value
+// (WAVE, the offsets, BOXP, CORRMAX, MAXFUN, TOL, VARY) to it by a character
+// that is no separator: an unknown word, which would leave the default
+// taken unsaid (a keyword the job then misses altogether, its instrument,
+// geometry, reflection file or phase, is named where it is said missing).
+std::string Glued_Value_Note(std::string_view line) {
+    static constexpr std::string_view valued[] = {"WAVE",       "OFFSET_X", "OFFSET_Y", "OFFSET_Z",
+                                                  "OFFSET_OME", "OFFSET_CHI", "BOXP",   "CORRMAX",
+                                                  "MAXFUN",     "TOL",      "VARY"};
+    if (line.empty() || line[0] == ' ' || Is_Tunor_Keyword(line)) return {};
+    for (const std::string_view k : valued)
+        if (std::string note = Glued_Keyword_Note(k, line); !note.empty()) return note;
+    return {};
+}
+
+// A line a phase block ends before: a keyword's, or one glued to its value.
+bool Ends_Phase_Block(std::string_view line) { return Is_Tunor_Keyword(line) || !Glued_Value_Note(line).empty(); }
+
 std::string D(int v) { return std::to_string(v); }
 
 bool Finite(const float* v, int n) {
@@ -207,7 +225,7 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
     // A line after the block that is no keyword belongs to no value the
     // counts of the PHASE line ask for (a k-vector or a twin not counted).
     if (std::size_t left = 0; Text_Block_Left_Over(
-            k, lines.size() - 1, [&](std::size_t i) { return std::string_view(lines[i].text); }, Is_Tunor_Keyword,
+            k, lines.size() - 1, [&](std::size_t i) { return std::string_view(lines[i].text); }, Ends_Phase_Block,
             left))
         return refuse("Error! " + Text_Block_Left_Over_Note(count, left + 1, lines[left].text));
     return true;
@@ -344,6 +362,9 @@ void Read_Tunor_Input() {
     for (std::size_t li = 0; li < lines.size(); ++li) {
         const std::string& line = lines[li].text;
         const std::string key = Keyword(line);
+        // a keyword of a value glued to it by a character that is no
+        // separator is an unknown word: a value the fit cannot read
+        if (const std::string note = Glued_Value_Note(line); !note.empty()) return Tunor_Error.set("Error! " + note);
         if (key == "GEOMETRY") {
             std::string g;
             if (!Read_Value(line, g)) {
@@ -377,6 +398,8 @@ void Read_Tunor_Input() {
                            !bad.empty()) {
                     // every spot is placed from the distance
                     Tunor_Error.set(bad);
+                } else {
+                    for (const std::string& note : Instrument_Glued_Notes(f)) Tunor_Parse_Warnings.push_back("    " + note);
                 }
                 instrument_given = true;
             }

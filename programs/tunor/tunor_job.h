@@ -33,7 +33,11 @@
 // comment)"). A keyword the job misses names a line where it is glued to
 // its value by another character (Glued_Keyword_Note: "Error! Instrument was
 // not given in job.vtl (INSTRUMENT_FILE;inst.txt is read as an unknown word:
-// a blank or a tab ends a keyword)"). A reflection's observed x, z and angles are
+// a blank or a tab ends a keyword)"); a keyword of a value so glued (WAVE,
+// the offsets, BOXP, CORRMAX, MAXFUN, TOL, VARY), which would leave its
+// default or its parameter unrefined unsaid, stops the parse at its line
+// ("Error! TOL;1e-6 is read as an unknown word: a blank or a tab ends a
+// keyword"). A reflection's observed x, z and angles are
 // numbers ("Error while reading reflection file <f> at line    3: nan must
 // be a number").
 #pragma once

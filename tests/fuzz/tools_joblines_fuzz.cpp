@@ -1,6 +1,7 @@
 // The frame tools' job-line reader on arbitrary job files: every line split
 // under each option and its value text read as the tools read it, and the
-// whole text read as a Brethil job.
+// whole text read as a Brethil job; a line named as a keyword glued to its
+// value is never a keyword line.
 #include <array>
 #include <sstream>
 #include <string>
@@ -37,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)Read_Job_Values(jl.values, n);
             (void)Read_Job_Values(jl.values, f, s);
             (void)Read_Job_Values(jl.values, s);
+            // a keyword glued to its value is no keyword line
+            const std::string glued = Job_Glued_Note(line, {"area", "width", "file_eff"}, o);
+            if (!glued.empty() && Job_Line_Is_Keyword(line, {"area", "width", "file_eff"}, o)) __builtin_trap();
         }
     }
     Brethil_Job job;

@@ -648,6 +648,40 @@ TEST_F(Instrm_Test, BrokenLines) {
         {"RESOLUTION_SURFACE 2", ", reading the dimension of resolution surface of the 2D-detector"},
         {"RESOLUTION_SURFACE 100000 100000", ", reading the dimension of resolution surface of the 2D-detector"},
         {"RESOLUTION_SURFACE 2 2\n1 2\n3 y", ", reading the resolution surface of 2D-detector"},
+        // a value read in part is a value that does not read
+        {"WAVE 1.1x", ", reading the wavelength"},
+        {"DIST_DET 400mm", ", reading the distance sample-detector"},
+        {"DET_OFF 3.0 6.0 -2.0x", ", reading the detector offsets"},
+        {"NUM_ANG 2x", ", reading the number of angular motors"},
+        {"GN_CENTRE 10 2.5x", ", reading gamm and Nu of detector centre"},
+        // a row after the rows a block holds (a line of numbers cannot be a
+        // keyword; a motor's row after the motors NUM_ANG counts) is named
+        {"UBMAT\n1 0 0\n0 1 0\n0 0 1\n0 0 2",
+         ", UBMAT takes 3 rows: line 10, 0 0 2, after them is no keyword (remove it, or make it a comment)"},
+        {"UBMAT\n1 0 0\n! the second\n0 1 0\n0 0 1\n\n  # more\n  0.5 0 0 ! a fourth",
+         ", UBMAT takes 3 rows: line 13, 0.5 0 0, after them is no keyword (remove it, or make it a comment)"},
+        // named by its first values, one blank between
+        {"NUM_ANG 1\nANG_LIMITS\nom 1 2 3 4\n  chi     -180.0   180.0   0.0  1.0 ! next",
+         ", NUM_ANG 1 is followed by more lines than it counts: line 9, chi -180.0 180.0 0.0 1.0, is no keyword (count "
+         "it, or make it a comment)"},
+        {"NUM_ANG 2\nANG_LIMITS\nom 1 2 3 4\nchi 1 2 3 4\nphi -180 180 0 1",
+         ", NUM_ANG 2 is followed by more lines than it counts: line 10, phi -180 180 0 1, is no keyword (count it, or "
+         "make it a comment)"},
+        {"NUM_DISP 1\nDISP_LIMITS\nx 1 2 3\n! y\ny 1 2 3",
+         ", NUM_DISP 1 is followed by more lines than it counts: line 10, y 1 2 3, is no keyword (count it, or make it "
+         "a comment)"},
+        {"NUM_ANG 1\nRANGE_TIME\nom 1\n1 2\n3 4",
+         ", RANGE_TIME motor line om 1 is followed by more lines than it counts: line 10, 3 4, is no keyword (count it, "
+         "or make it a comment)"},
+        {"DIM_XZP 2 2 2 2\nDET_ALPHAS\n1 2\n3 4\n5 6",
+         ", DET_ALPHAS (2 x 2) takes 2 rows: line 10, 5 6, after them is no keyword (remove it, or make it a comment)"},
+        {"DIM_XZP 2 2 2 2\nDET_SIGMA_ALPHAS\n1 2\n3 4\n5 6",
+         ", DET_SIGMA_ALPHAS (2 x 2) takes 2 rows: line 10, 5 6, after them is no keyword (remove it, or make it a "
+         "comment)"},
+        {"DIM_XZP 2 2 2 2\nDET_ALPHAS\n1 2\n3 4\nDET_SHIFTS\n1 2\n3 4",
+         ", DET_SHIFTS takes 1 row: line 12, 3 4, after it is no keyword (remove it, or make it a comment)"},
+        {"RESOLUTION_SURFACE 1 2\n1 2\n3 4",
+         ", RESOLUTION_SURFACE 1 2 takes 1 row: line 8, 3 4, after it is no keyword (remove it, or make it a comment)"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.broken);
@@ -877,6 +911,64 @@ TEST_F(Instrm_Test, FileWithoutWaveSaysTheWavelengthTaken) {
     EXPECT_FALSE(Instrument_File_Gave_Wave("other.instr"));
     EXPECT_EQ(Instrument_No_Wave_Note(Current_Instrm, "other.instr"), "");
     EXPECT_EQ(Instrument_Wave_Source("other.instr"), "the WAVE of other.instr");
+}
+
+TEST_F(Instrm_Test, RowsOfABlockEndedByAKeywordOrAnUnknownWordRead) {
+    // what follows the rows a block holds and is no row of it: a keyword, a
+    // comment, an unknown word, the end of the file
+    const char* files[] = {
+        "UBMAT\n1 0 0\n0 1 0\n0 0 1\nRESOL 2\n",
+        "UBMAT\n1 0 0\n0 1 0\n0 0 1\n! 0 0 2\n",
+        "UBMAT\n1 0 0\n0 1 0\n0 0 1\nMONOCHROMATOR Cu 220\n",
+        "UBMAT\n1 0 0\n0 1 0\n0 0 1",
+        "NUM_ANG 1\nANG_LIMITS\nom 1 2 3 4\nRANGE_TIME\nom 1\n1 2\n",
+        "NUM_ANG 1\nANG_LIMITS\nom 1 2 3 4\nMONOCHROMATOR Cu 220\n",
+        "DIM_XZP 2 2 2 2\nDET_ALPHAS\n1 2\n3 4\nDET_SHIFTS\n1 2\n",
+    };
+    for (const char* text : files) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(Read_Text(text)) << Lib_Error.msg;
+    }
+}
+
+TEST_F(Instrm_Test, KeywordsGluedToTheirValuesAreSaidWhereTheirDefaultsAreTaken) {
+    // A keyword glued to its values by a character that is no separator is
+    // an unknown word: a keyword the file then gives on no line of its own
+    // takes its default, and the programs say so.
+    const std::string file = Path("instr.geo");
+    const std::string glued = " is read as an unknown word: a blank or a tab ends a keyword): its default is taken";
+    const struct {
+        const char* lines;
+        std::vector<std::string> notes;  // after "Instrument file <file> gives no "
+        std::string no_wave;             // Instrument_No_Wave_Note after "... gives no WAVE"
+    } cases[] = {
+        {"DET_OFF;3.0 6.0 -2.0\nWAVE 1.1\n", {"DET_OFF (DET_OFF;3.0" + glued}, ""},
+        {"DATA_ORDERING;bottom-left col-major\nwave 1.1\n", {"DATA_ORDERING (DATA_ORDERING;bottom-left" + glued}, ""},
+        {"disp_centre-1\nGN_CENTRE/10 0\nWAVE 1.1\n",
+         {"DISP_CENTRE (disp_centre-1" + glued, "GN_CENTRE (GN_CENTRE/10" + glued}, ""},
+        // given on a line of its own: that line's values, nothing said
+        {"DET_OFF;3.0 6.0 -2.0\nDET_OFF 3 6 -2\nWAVE 1.1\n", {}, ""},
+        {"DISP_CENTRE 3 6 -2\nDET_OFF.3\nWAVE 1.1\n", {}, ""},
+        // the wavelength by the notes of the wavelength
+        {"WAVE;1.1\n", {},
+         " (WAVE;1.1 is read as an unknown word: a blank or a tab ends a keyword): the wavelength taken is its "
+         "default, 0.5 angstrom"},
+        // words that only begin like a keyword, and keywords read with
+        // their separators, are no glued keywords
+        {"DET_OFFSETS 1 2 3\nWAVELENGTH 1.1\nDET_OFF=3 6 -2\nWAVE: 1.1\n", {}, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.lines);
+        ASSERT_TRUE(Read_Text(std::string("NAME glued\n") + k.lines)) << Lib_Error.msg;
+        std::vector<std::string> want;
+        for (const std::string& n : k.notes) want.push_back("Instrument file " + file + " gives no " + n);
+        EXPECT_EQ(Instrument_Glued_Notes(file), want);
+        EXPECT_EQ(Instrument_No_Wave_Note(Current_Instrm, file),
+                  k.no_wave.empty() ? "" : "Instrument file " + file + " gives no WAVE" + k.no_wave);
+    }
+    // another file than the one read last: nothing is known of it
+    ASSERT_TRUE(Read_Text("NAME glued\nDET_OFF;3\n"));
+    EXPECT_EQ(Instrument_Glued_Notes("other.instr"), std::vector<std::string>{});
 }
 
 TEST_F(Instrm_Test, FailureKeepsEarlierStateAndRowsRead) {

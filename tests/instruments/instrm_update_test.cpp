@@ -73,12 +73,26 @@ TEST_F(Update_Test, CaseTable) {
         {"WAVE on lines 1 and 3, UBMAT on 5",
          {"WAVE 1.0", "NAME x", "WAVE 2.0", "RESOL 1", "UBMAT", "1 0 0", "0 1 0", "0 0 1"},
          {"WAVE 1.0", "NAME x", "WAVE " + Wave_Value, "RESOL 1", "UBMAT", Row1, Row2, Row3}},
+        // the reader keeps the last line of a keyword: that one is rewritten
         {"WAVE on lines 1 and 9, UBMAT on 5",
          {"WAVE 1.0", "NAME x", "RESOL 1", "DIST_DET 2", "UBMAT", "1 0 0", "0 1 0", "0 0 1", "WAVE 3.0"},
-         {"WAVE " + Wave_Value, "NAME x", "RESOL 1", "DIST_DET 2", "UBMAT", Row1, Row2, Row3, "WAVE 3.0"}},
-        {"indented WAVE is not recognised",
-         {"  WAVE 1.0", "UBMAT", "1 0 0", "0 1 0", "0 0 1"},
-         {"  WAVE 1.0", "UBMAT", Row1, Row2, Row3, "WAVE " + Wave_Value}},
+         {"WAVE 1.0", "NAME x", "RESOL 1", "DIST_DET 2", "UBMAT", Row1, Row2, Row3, "WAVE " + Wave_Value}},
+        {"two UBMAT blocks",
+         {"UBMAT", "2 0 0", "0 2 0", "0 0 2", "WAVE 1", "UBMAT", "1 0 0", "0 1 0", "0 0 1"},
+         {"UBMAT", "2 0 0", "0 2 0", "0 0 2", "WAVE " + Wave_Value, "UBMAT", Row1, Row2, Row3}},
+        // keyword lines by the reader's rule: indented, or the keyword ended
+        // by "=", ":" or ",", each kept as written before the new value
+        {"indented WAVE and UBMAT",
+         {"  WAVE 1.0", "   ubmat", "1 0 0", "0 1 0", "0 0 1"},
+         {"  WAVE " + Wave_Value, "   ubmat", Row1, Row2, Row3}},
+        {"WAVE=, UBMAT:", {"WAVE=1.1", "UBMAT:", "1 0 0", "0 1 0", "0 0 1"},
+         {"WAVE=" + Wave_Value, "UBMAT:", Row1, Row2, Row3}},
+        {"wave: and ubmat,", {"wave: 1.1 ! nm", "ubmat,", "1 0 0", "0 1 0", "0 0 1"},
+         {"wave:" + Wave_Value, "ubmat,", Row1, Row2, Row3}},
+        {"WAVE, 1.1 and WAVE = 1.1", {"WAVE, 1.1", "UBMAT", "1 0 0", "0 1 0", "0 0 1", "WAVE = 1.1"},
+         {"WAVE, 1.1", "UBMAT", Row1, Row2, Row3, "WAVE =" + Wave_Value}},
+        {"WAVE,1.1", {"WAVE,1.1", "UBMAT", "1 0 0", "0 1 0", "0 0 1"},
+         {"WAVE," + Wave_Value, "UBMAT", Row1, Row2, Row3}},
         {"neither keyword: five lines appended",
          {"NAME x", long_line},
          {"NAME x", long_line, "WAVE " + Wave_Value, "UBMAT", Row1, Row2, Row3}},
@@ -105,6 +119,13 @@ TEST_F(Update_Test, CaseTable) {
         EXPECT_EQ(Read_Whole(file + ".bak"), records(k.in));
         for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
             EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary file is left: " << e.path();
+        // and the reader takes the new values back from it
+        Clear_Error();
+        Read_Current_Instrm(file);
+        ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+        EXPECT_EQ(Current_Instrm.wave, New_Wave);
+        EXPECT_EQ(Current_Orient.ub, New_UB);
+        Init_Current_Instrm();
     }
 }
 

@@ -160,7 +160,8 @@ TEST_F(JobFile, RecordAndWarnings) {
         {"srang refused keeps earlier", "srang 0.1 0.5\nsrang 0.5 0.1\n", [](auto& v) { v.srang = {0.1f, 0.5f}; },
          W + "srang 0.5 0.1 must give its smallest value below its largest: 0.1 0.5 used\n"},
         {"srang last readable", "srang 0.1 0.5\nsrang 0.2\n", [](auto& v) { v.srang = {0.1f, 0.5f}; },
-         W + "Error reading srang (srang 0.2 cannot be read as 2 reals). Default value will be used.\n"},
+         W + "Error reading srang (srang 0.2 cannot be read as 2 reals). The values of an earlier line, 0.1 0.5, will be "
+             "used.\n"},
         {"values with comment", "dmask 30 ! mask\nfex_p 1.3\nfex_b 1.4\nmonitor 5000\n",
          [](auto& v) { v.dmask = 30; v.fex_p = 1.3f; v.fex_b = 1.4f; v.monitor = 5000; }, ""},
         // An expansion factor, a mask distance or an overlap distance not
@@ -203,9 +204,46 @@ TEST_F(JobFile, RecordAndWarnings) {
          W + "test_box 30 nan 30 holds nan, which must be a whole number: 30 30 30 used\n"},
         {"test box unreadable keeps", "test_box 5 6 7\ntest_box 5 6\n",
          [](auto& v) { v.test_box = {5, 6, 7}; v.test_box_set = true; },
-         W + "Error reading test box (test_box 5 6 cannot be read as 3 whole numbers). Default values will be used.\n"},
+         W + "Error reading test box (test_box 5 6 cannot be read as 3 whole numbers). The values of an earlier line, 5 6 "
+             "7, will be used.\n"},
         {"weak box", "weak_box 4 5 6\nweak_box a\n", [](auto& v) { v.weak_box = {4, 5, 6}; v.weak_box_set = true; },
-         W + "Error reading weak box (weak_box a cannot be read as 3 whole numbers). Default values will be used.\n"},
+         W + "Error reading weak box (weak_box a cannot be read as 3 whole numbers). The values of an earlier line, 4 5 "
+             "6, will be used.\n"},
+        // the value kept is said as it is: the default, or an earlier line's
+        {"monitor then a word", "monitor 50000\nmonitor abc\n", [](auto& v) { v.monitor = 50000; },
+         W + "Error reading monitor (monitor abc cannot be read as a real). The value of an earlier line, 50000.0, will "
+             "be used.\n"},
+        {"monitor read in part", "monitor 5e4x\n", [](auto&) {},
+         W + "Error reading monitor (monitor 5e4x cannot be read as a real). Default value will be used.\n"},
+        {"strong then a word", "strong 4 15 3\nstrong 4 x 3\n",
+         [](auto& v) { v.Nsigma = 4; v.Size = 15; v.Signoi = 3; },
+         W + "Error reading strong parameters (strong 4 x 3 cannot be read as 3 numbers). The values of an earlier line, "
+             "4.0 15 3.0, will be used.\n"},
+        {"test box of no size then a word", "test_box 30 0 30\ntest_box x\n",
+         [](auto& v) { v.test_box = {30, 0, 30}; },
+         W + "test_box 30 0 30 has a size below 1: the run chooses the box\n" + W +
+             "Error reading test box (test_box x cannot be read as 3 whole numbers). The values of an earlier line, 30 0 "
+             "30, will be used: the run chooses the box.\n"},
+        // a keyword glued to its value by a character that is no separator
+        // is an unknown word: said as a value that does not read, or as a
+        // line passed over
+        {"monitor glued", "monitor;50000\n", [](auto&) {},
+         W + "Error reading monitor (monitor;50000 is read as an unknown word: a blank or a tab ends a keyword). Default "
+             "value will be used.\n"},
+        {"srang glued after one", "srang 0.1 0.5\n  SRANG/0.0 0.35\n", [](auto& v) { v.srang = {0.1f, 0.5f}; },
+         W + "Error reading srang (SRANG/0.0 is read as an unknown word: a blank or a tab ends a keyword). The values of "
+             "an earlier line, 0.1 0.5, will be used.\n"},
+        {"switch glued", "nolib.\nappend;\n", [](auto&) {},
+         W + "nolib. is read as an unknown word: a blank or a tab ends a keyword: the line is passed over\n" + W +
+             "append; is read as an unknown word: a blank or a tab ends a keyword: the line is passed over\n"},
+        {"method glued", "method;ellipsoid\n", [](auto&) {},
+         W + "method;ellipsoid is read as an unknown word: a blank or a tab ends a keyword: the line is passed over\n"},
+        {"words that only begin like keywords", "monitors 5\nmonitor_2 5\nsrang2 1\n", [](auto&) {}, ""},
+        // a glued keyword after the scan list ends it, and is said
+        {"glued after the scans", "scans 1\ns1.nxs\nfex_p;1.3\n",
+         [](auto& v) { v.nscans = 1; v.scan_files = {"s1.nxs"}; },
+         W + "Error reading fex_p (fex_p;1.3 is read as an unknown word: a blank or a tab ends a keyword). Default value "
+             "will be used.\n"},
         {"method ellipsoid", "method Ellipsoid fit\n", [](auto& v) { v.method = "ellipsoid fit"; }, ""},
         {"method unknown", "method gauss\n", [](auto&) {},
          W + "Unknown integration method (method gauss). Default integration method (box) will be used.\n"},

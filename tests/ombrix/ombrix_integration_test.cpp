@@ -594,8 +594,21 @@ TEST(OmbrixReports, FramedResultAndEdgeNote) {
     const std::string text = wide.str();
     const std::size_t at = text.find("\n        Normalized integrated intensity          :999999995904.00 +-");
     ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_EQ(text.substr(at + 1, text.find('\n', at + 1) - at - 1).substr(68), "2500000000.00") << text;
+    // the deviation written whole is set apart from its "+-", so that the
+    // line never reads as a signed number
+    EXPECT_EQ(text.substr(at + 1, text.find('\n', at + 1) - at - 1).substr(68), " 2500000000.00") << text;
     EXPECT_NE(text.find("!F!**2 = !999999995904.000 !  Sigma = !2500000000.000 !"), std::string::npos) << text;
+
+    // one that fills its field as well; one that fits keeps the columns
+    r.norm_intensity = 2.0e6f, r.norm_sigma = 1234567.875f;
+    std::ostringstream filled;
+    report_box_integration(filled, r);
+    EXPECT_NE(filled.str().find("\n        Normalized integrated intensity          :2000000.00 +- 1234567.88\n"),
+              std::string::npos)
+        << filled.str();
+    EXPECT_NE(filled.str().find("\n        Integrated intensity                     :   7500.00 +-    100.00\n"),
+              std::string::npos)
+        << filled.str();
 
     r.edge_code = "zdfu";
     std::ostringstream e;

@@ -52,6 +52,7 @@ protected:
 };
 
 TEST_F(Crystal, FatalMessages) {
+    const std::string glued = " is read as an unknown word: a blank or a tab ends a keyword";
     const std::string singular = "ubmat\n1 2 3\n2 4 6\n0 0 1\n";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"title line only\n", "get_phase: No phase specified in the crystal file cry.txt"},
@@ -123,6 +124,26 @@ TEST_F(Crystal, FatalMessages) {
         {"phase\n" + GEN + "end_phase\n", "read_phase: No UB matrix given for phase 1"},
         {"phase\n" + UB + "phase\n" + UB + "end_phase\n", "read_phase: Phase 1 not closed by end_phase"},
         {block("") + "phase\n" + UB, "read_phase: Phase 2 not closed by end_phase"},
+        // a keyword glued to its values by a character that is no separator
+        // is an unknown word; where the keyword is then missing, the stop
+        // names it
+        {block("kvec;0.3 0 0\n"),
+         "read_phase: No k-vector given for phase 1 (kvec;0.3" + glued + ")"},
+        {block("kvec;0.3 0 0\nqcoeff;1\n"),
+         "read_phase: No k-vector given for phase 1 (kvec;0.3" + glued + ")"},
+        {block("kvec 0.3 0 0\nqcoeff/1\n"), "read_phase: Q-coefficients not specified. (qcoeff/1" + glued + ")"},
+        {"phase\n" + UB + GEN + "end_phase.\n", "read_phase: Phase 1 not closed by end_phase (end_phase." + glued + ")"},
+        {"phase;1\n" + UB + GEN + "end_phase\n",
+         "get_phase: No phase specified in the crystal file cry.txt (phase;1" + glued + ")"},
+        {"phase;1\n" + UB + GEN,
+         "get_phase: No phase specified in the crystal file cry.txt (phase;1" + glued + ")"},
+        // a fourth row of numbers after the three of ubmat: no keyword
+        {"phase\n" + UB + "0 0 0.3\n" + GEN + "end_phase\n",
+         "read_phase: ubmat of phase 1 in cry.txt takes 3 rows: line 6, 0 0 0.3, after them is no keyword (remove "
+         "it, or make it a comment)"},
+        {"phase\n" + UB + "\n! a comment\n  1 2 3 ! a fourth row\n" + GEN + "end_phase\n",
+         "read_phase: ubmat of phase 1 in cry.txt takes 3 rows: line 8, 1 2 3 ! a fourth row, after them is no "
+         "keyword (remove it, or make it a comment)"},
     };
     for (const auto& [text, msg] : cases) {
         SCOPED_TRACE(text);
@@ -162,6 +183,14 @@ TEST_F(Crystal, LimitsAndWarnings) {
     Outcome g = read_crystal("phase\n" + UB + "end_phase\n");
     EXPECT_EQ(g.error, "");
     EXPECT_EQ(g.out, "      Space group not found for phase  1. Default value will be used.\n");
+    // a generator glued to its group is named where the default is taken
+    Outcome gg = read_crystal("phase\n" + UB + "generator;spgr P 21\nend_phase\n");
+    EXPECT_EQ(gg.error, "");
+    EXPECT_EQ(gg.out, "      Space group not found for phase  1 (generator;spgr is read as an unknown word: a blank "
+                      "or a tab ends a keyword). Default value will be used.\n");
+    // a fourth line after the rows that is a keyword, or no number, is no row
+    EXPECT_EQ(read_crystal("phase\n" + UB + "generator spgr P 1\nend_phase\n").error, "");
+    EXPECT_EQ(read_crystal("phase\n" + UB + "cell 5 5 5 90 90 90\nend_phase\n").error, "");
     ASSERT_TRUE(g.phases[0].spg);
     EXPECT_EQ(g.phases[0].spg->multip, 1);
 
@@ -275,7 +304,6 @@ TEST_F(Crystal, PropagationLists) {
         {"kvec, 0.3 0 0\nqcoeff: 1\n", {{0.3f, 0, 0}, {-0.3f, -0.f, -0.f}}},
         {"kvec=0.3,0,0\nqcoeff,1\n", {{0.3f, 0, 0}, {-0.3f, -0.f, -0.f}}},
         {"kvec = 0.3 0 0\nqcoeff = 1\n", {{0.3f, 0, 0}, {-0.3f, -0.f, -0.f}}},
-        {"kvec;0.3 0 0\n", {}},
         // a tab separates a keyword from its values as a blank does
         {"kvec\t0.4 0 0\nqcoeff\t1\n", {{0.4f, 0, 0}, {-0.4f, -0.f, -0.f}}},
     };

@@ -91,8 +91,11 @@ TEST(PolvexJob, Keywords) {
              EXPECT_EQ(r.out,
                        "     => Warning: sum 1e300 is beyond the largest whole number, 2147483647: all scans summed\n");
          }},
-        {"sum word", inst + "scans 2\na\nb\nrectangle 4 8\nsum all\n",
-         [](const Job_Result& r) { EXPECT_EQ(r.vtl.nsum, 2); }},
+        {"sum word", inst + "scans 2\na\nb\nrectangle 4 8\nsum all\nalign\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.nsum, 2);
+             EXPECT_EQ(r.out, "     => Warning: sum all cannot be read as a whole number: all scans summed\n");
+         }},
         {"sum 3 with align", inst + "scans 2\na\nb\nrectangle 4 8\nsum 3\nalign\n",
          [](const Job_Result& r) {
              EXPECT_EQ(r.vtl.nsum, 3);
@@ -104,7 +107,39 @@ TEST(PolvexJob, Keywords) {
              EXPECT_FALSE(r.vtl.align);
              EXPECT_EQ(r.out, "");
          }},
+        // a word, or a value read in part: the default, said
         {"monitor word resets", "monitor 5000\nmonitor abc\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.monitor, 100000.0f);
+             EXPECT_EQ(r.out, "     => Warning: monitor abc cannot be read as a real: default 100000.0 used\n");
+         }},
+        {"monitor read in part", "monitor 5e4x\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.monitor, 100000.0f);
+             EXPECT_EQ(r.out, "     => Warning: monitor 5e4x cannot be read as a real: default 100000.0 used\n");
+         }},
+        {"monitor without a value", "monitor\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.monitor, 100000.0f);
+             EXPECT_EQ(r.out, "     => Warning: monitor cannot be read as a real: default 100000.0 used\n");
+         }},
+        // a keyword glued to its value by a character that is no separator
+        // is said as a value that does not read
+        {"monitor glued", "monitor 5000\nmonitor;50000\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.monitor, 100000.0f);
+             EXPECT_EQ(r.out, "     => Warning: monitor;50000 is read as an unknown word: a blank or a tab ends a keyword: "
+                              "default 100000.0 used\n");
+         }},
+        {"gamma and sum glued", "gamma/12\nSUM;2\n",
+         [](const Job_Result& r) {
+             EXPECT_FALSE(r.vtl.is_gamma);
+             EXPECT_FALSE(r.vtl.sum);
+             EXPECT_EQ(r.out, "     => Warning: gamma/12 is read as an unknown word: a blank or a tab ends a keyword: the "
+                              "line is passed over\n     => Warning: SUM;2 is read as an unknown word: a blank or a tab "
+                              "ends a keyword: the line is passed over\n");
+         }},
+        {"words that begin like keywords", "monitors 5\ngamma_2 3\nsummary\n",
          [](const Job_Result& r) {
              EXPECT_EQ(r.vtl.monitor, 100000.0f);
              EXPECT_EQ(r.out, "");
@@ -150,6 +185,14 @@ TEST(PolvexJob, Keywords) {
          [](const Job_Result& r) {
              EXPECT_EQ(r.vtl.delta_tth, 0.05f);
              EXPECT_TRUE(r.vtl.is_delta_tth);
+             EXPECT_EQ(r.out, "     => Warning: delta_tth abc cannot be read as a real: the line is passed over\n");
+         }},
+        {"gamma, tth_min and tth_max words", "gamma x\ntth_min 10deg\ntth_max\n",
+         [](const Job_Result& r) {
+             EXPECT_FALSE(r.vtl.is_gamma || r.vtl.is_tth_min || r.vtl.is_tth_max);
+             EXPECT_EQ(r.out, "     => Warning: gamma x cannot be read as a real: the line is passed over\n"
+                              "     => Warning: tth_min 10deg cannot be read as a real: the line is passed over\n"
+                              "     => Warning: tth_max cannot be read as a real: the line is passed over\n");
          }},
         {"label after a bad monitor", "monitor x\nlabel   my label\n",
          [](const Job_Result& r) { EXPECT_EQ(r.vtl.label, "my label"); }},
@@ -257,6 +300,14 @@ TEST(PolvexJob, Failures) {
          "read_vtl: calibration file " + dir.file("none") + " not found"},
         {"instrument file missing", "instrument_file " + dir.file("none.instr") + "\n",
          "read_vtl: instrument file " + dir.file("none.instr") + " not found"},
+        // a keyword whose value stops the run when it does not read, glued
+        // to it by a character that is no separator
+        {"rectangle glued", inst + "scans 1\na.nxs\nrectangle;20 64\n",
+         "read_vtl: rectangle;20 is read as an unknown word: a blank or a tab ends a keyword"},
+        {"scans glued", "scans/2\na.nxs\nb.nxs\n",
+         "read_vtl: scans/2 is read as an unknown word: a blank or a tab ends a keyword"},
+        {"calibration file glued", "Calibration_File;cal.eff\n",
+         "read_vtl: Calibration_File;cal.eff is read as an unknown word: a blank or a tab ends a keyword"},
     };
     for (const Case& c : cases) {
         Job_Result r = Read_Job(dir, c.text);

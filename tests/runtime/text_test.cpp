@@ -210,6 +210,12 @@ TEST(Text_Files_Rule, LineLeftOverAfterABlock) {
     EXPECT_EQ(Text_Block_Left_Over_Note("scans 1 in run.vtl", 5, "  sG.nxs  "),
               "scans 1 in run.vtl is followed by more lines than it counts: line 5, sG.nxs, is no keyword (count it, "
               "or make it a comment)");
+    // a block of a fixed number of rows
+    EXPECT_EQ(Text_Block_Rows_Note("UBMAT in i.instr", 3, 9, " 0.1 0.2 0.3 "),
+              "UBMAT in i.instr takes 3 rows: line 9, 0.1 0.2 0.3, after them is no keyword (remove it, or make it a "
+              "comment)");
+    EXPECT_EQ(Text_Block_Rows_Note("DET_SHIFTS", 1, 4, "1 2"),
+              "DET_SHIFTS takes 1 row: line 4, 1 2, after it is no keyword (remove it, or make it a comment)");
 }
 
 }  // namespace

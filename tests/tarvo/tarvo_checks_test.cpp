@@ -594,3 +594,92 @@ TEST_F(TarvoChecks, EveryKeywordAtValuesNoRunMeans) {
             }
         }
 }
+
+// A value that does not read (a word, a number read in part, no value, a
+// keyword glued to its value by a character no keyword holds) takes its
+// default, or the defaults of its fixed-order line, and is said with what
+// the run takes instead; a detector distance or pixel value that does not
+// read refuses the configuration, as one no field holds does. In both
+// readers and both builds.
+TEST_F(TarvoChecks, ValuesThatDoNotReadAreSaid) {
+    const struct {
+        const char* name;
+        bool keyword;
+        std::string lines;  // keyword mode: after the base; fixed order: the whole file, "@" the folder
+        std::vector<std::string> said;
+        std::string refusal;  // "" for none
+    } cases[] = {
+        {"words", true, "MON abc\nCON x\nHOR 2.0mm\nWAV one\nPRI\n",
+         {"MON abc cannot be read as a whole number: default 1000 used",
+          "CON x cannot be read as a real: default 0.200 used", "HOR 2.0mm cannot be read as a real: default 0.000 used",
+          "WAV one cannot be read as a real: the numors' wavelength used",
+          "PRI cannot be read as a whole number: default 3 used"},
+         ""},
+        {"read in part", true, "MON 5e4x\nELL 150,\n", {"MON 5e4x cannot be read as a whole number: default 1000 used"},
+         ""},
+        {"glued", true, "HOR;2.0\nMON/500\n",
+         {"HOR;2.0 is read as HOR without a value: a blank or a tab ends a keyword: default 0.000 used",
+          "MON/500 is read as MON without a value: a blank or a tab ends a keyword: default 1000 used"},
+         ""},
+        {"a later line that reads", true, "MON abc\nMON 500\n", {}, ""},
+        {"window, neighbours, blocks", true,
+         "IJK 2 30 x 30 1 30\nNEA\n1 0 0 0 1 0 0 0 1 1 1\nUB_\n0.1 0 0\n0 abc 0\n0 0 0.1\nINS\n",
+         {"IJK 2 30 x 30 1 30 cannot be read as 6 whole numbers: default 2 30 2 30 1 30 used",
+          "NEA 1 0 0 0 1 0 0 0 1 1 1 cannot be read as 12, 15 or 18 reals: no neighbour vectors used",
+          "UB_ 0 abc 0 cannot be read as 3 reals: the numors' UB matrix used", "INS gives no instrument name: default k5 used"},
+         ""},
+        {"distance", true, "DET far\n", {}, "DET: the sample-detector distance far cannot be read as a real."},
+        {"distance glued", true, "DET;488\n", {},
+         "DET;488 is read as DET without a value: a blank or a tab ends a keyword."},
+        {"pixels", true, "NPI 32 32 two 2\n", {}, "NPI: the pixel counts and sizes 32 32 two 2 cannot be read as 4 numbers."},
+        // fixed order: the line's value that does not read, and its defaults
+        {"fixed line 1", false,
+         "!NPIX 32 32 2.0 2.0\n0.3 abc 0.0 0 0\n300 4 1 0.8 0.2\n0 100 3 0\n2 30 2 30 1 30\n488 0 0 0 -1\nk12 @\n1000 1001\n",
+         {"MON abc cannot be read as a whole number: the defaults of data line 1 used"}, ""},
+        {"fixed line 2 in part", false,
+         "!NPIX 32 32 2.0 2.0\n0.2 1000 0.0 0 0\n300 4x 1 0.8 0.2\n0 100 3 0\n2 30 2 30 1 30\n488 0 0 0 -1\nk12 @\n"
+         "1000 1001\n",
+         {"VOL 4x cannot be read as a real: the defaults of data line 2 used"}, ""},
+        {"fixed detector line", false,
+         "!NPIX 32 32 2.0 2.0\n0.2 1000 0.0 0 0\n300 4 1 0.8 0.2\n0 100 3 0\n2 30 2 30 1 30\n488 1.5 x 0 -1\nk12 @\n"
+         "1000 1001\n",
+         {"HOR x cannot be read as a real: the defaults of the detector line used"}, ""},
+        {"fixed UB row", false,
+         "!NPIX 32 32 2.0 2.0\n0.2 1000 0.0 0 0\n300 4 1 0.8 0.2\n0 100 3 0\n2 30 2 30 1 30\n488 0 0 0 -1\n0.1 0 0\n"
+         "0 0.1 abc\n0 0 0.1\nk12 @\n1000 1001\n",
+         {"UB_ 0 0.1 abc cannot be read as 3 reals: the numors' UB matrix used"}, ""},
+        {"fixed pixels", false,
+         "!NPIX 32 32 two 2.0\n0.2 1000 0.0 0 0\n300 4 1 0.8 0.2\n0 100 3 0\n2 30 2 30 1 30\n488 0 0 0 -1\nk12 @\n"
+         "1000 1001\n",
+         {}, "NPI: the pixel counts and sizes 32 32 two 2.0 cannot be read as 4 numbers."},
+        // an indented comment is no data line
+        {"fixed indented comment", false,
+         "!NPIX 32 32 2.0 2.0\n  ! the monitor line\n0.2 1000 0.0 0 0\n300 4 1 0.8 0.2\n0 100 3 0\n2 30 2 30 1 30\n"
+         "488 0 0 0 -1\nk12 @\n1000 1001\n",
+         {}, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string text = k.keyword ? "TARVO\nINS k12\nDAT " + tmp + "\nNUM\n1000 1001\n" + k.lines : k.lines;
+        if (const std::size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, tmp);
+        Reset_Tarvo_State();
+        Clear_Library_Error();
+        TARVO_CONFIG_TYPE c = default_config;
+        testing::internal::CaptureStdout();
+        if (k.keyword)
+            Read_Config_Keywords(tarvo_test::Lines(text), c);
+        else
+            Read_Config_Fixed(tarvo_test::Lines(text), c);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(err_prog, !k.refusal.empty()) << err_prog_mess;
+        if (!k.refusal.empty()) {
+            EXPECT_EQ(err_prog_mess, k.refusal);
+            continue;
+        }
+        EXPECT_EQ(config_warnings, k.said);
+        if (std::string(k.name) == "fixed indented comment") {
+            EXPECT_EQ(c.monitor, 1000);
+            EXPECT_EQ(c.weak_volume, 300.0f);
+        }
+    }
+}

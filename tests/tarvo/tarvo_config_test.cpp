@@ -176,7 +176,24 @@ TEST(TarvoKeywordReader, Table) {
              e.ub = {{{0.1f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.3f}}};
              e.ub_given = true;
          }},
-        {"UB block with a blank line", "TARVO\nUB_\n0.1 0 0\n0 0.2 0\n\n", [](auto&) {}},
+        // comments and blank lines among the lines of a block are passed
+        // over, as in every block of the suite
+        {"UB and twin blocks with comments and blank lines",
+         "TARVO\nUB_\n! the rows\n0.1 0 0\n\n  # the second\n0 0.2 0 ! y\n0 0 0.3\nTWI\n\n1 0 0\n0 1 0\n! z\n0 0 1\n",
+         [](auto& e) {
+             e.ub = {{{0.1f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.3f}}};
+             e.ub_given = true;
+             e.ub_twin = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+             e.twin_given = true;
+         }},
+        {"neighbours after a comment", "TARVO\nNEA\n! the vectors\n\n1 0 0 0 1 0 0 0 1 1 1 1\n",
+         [](auto& e) {
+             e.neighbours[0] = {1, 0, 0};
+             e.neighbours[1] = {0, 1, 0};
+             e.neighbours[2] = {0, 0, 1};
+             e.neighbours[3] = {1, 1, 1};
+             e.n_neighbours = 4;
+         }},
         // "=", ":" and "," separate a keyword from its values as a blank
         // does (another character glues them into an unknown word)
         {"keywords and their separators",
@@ -231,14 +248,18 @@ TEST(TarvoKeywordReader, CountedBlocksStopOnLinesLeftOverOrMissing) {
         {"TARVO\nNUM\n1000 1010\n! more\n1020 1030\n", "NUM in r.usr" + left + "line 5, 1020 1030" + end},
         {"TARVO\nNUM\n1000 1010\n1020x\nMON 5\n", "NUM in r.usr" + left + "line 4, 1020x" + end},
         {"TARVO\nNUM\n1000 1010\n! more\nMON 5\n1020\n", ""},  // after a keyword: its lines
-        {"TARVO\nNEA\n! the vectors\n1 0 0 0 1 0 0 0 1 1 1 1\n",
-         "NEA in r.usr" + left + "line 4, 1 0 0 0 1 0 0 0 1 1 1 1" + end},
+        {"TARVO\nNEA\n! the vectors\n1 0 0 0 1 0 0 0 1 1 1 1\n", ""},
+        {"TARVO\nNEA\n! the vectors\n1 0 0 0 1 0 0 0 1 1 1 1\n\n2 0 0 0 2 0 0 0 2 1 1 1\n",
+         "NEA in r.usr" + left + "line 6, 2 0 0 0 2 0 0 0 2 1 1 1" + end},
+        {"TARVO\nUB_\n0.1 0 0\n! b\n0 0.2 0\n\n0 0 0.3\n# c\n0 0 0.4\n", "UB_ in r.usr" + left + "line 9, 0 0 0.4" + end},
         {"TARVO\nUB_\n0.1 0 0\n", "UB_ in r.usr is followed by 1 of the 3 lines it counts"},
         {"TARVO\nUB_\n0.1 0 0\n0 0.2 0\nMON 5\n", "UB_ in r.usr is followed by 2 of the 3 lines it counts"},
         {"TARVO\nNEA\n", "NEA in r.usr is followed by 0 of the 1 line it counts"},
-        // a blank line or a comment in a row's place fails the block, which
-        // takes its defaults as before, without a word
-        {"TARVO\nUB_\n0.1 0 0\n0 0.2 0\n\n", ""},
+        // a blank line or a comment among the rows is passed over: the rows
+        // the file then lacks are said
+        {"TARVO\nUB_\n0.1 0 0\n0 0.2 0\n\n", "UB_ in r.usr is followed by 2 of the 3 lines it counts"},
+        {"TARVO\nTWI\n1 0 0\n! a\n0 1 0\nMON 5\n0 0 1\n", "TWI in r.usr is followed by 2 of the 3 lines it counts"},
+        {"TARVO\nNEA\n! none\n\n", "NEA in r.usr is followed by 0 of the 1 line it counts"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.text);

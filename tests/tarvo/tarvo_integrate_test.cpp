@@ -153,6 +153,50 @@ TEST(TarvoGeometry, CentreIndicesAndSkips) {
     }
 }
 
+// Without a WAV the first numor's wavelength is taken for the whole run,
+// said once as it is taken; a numor whose own lies more than 1 % from the
+// one taken (the first numor's, or the WAV's) is said with both.
+TEST(TarvoGeometry, TheWavelengthTakenAndNumorsOfAnother) {
+    Numor_Fixture fx("waves");
+    config_file = "r.usr";
+    const struct {
+        int32_t numor;
+        float wave;
+        std::string said;
+    } numors[] = {
+        {4711, 1.2f,
+         " => Configuration file r.usr gives no WAV: the wavelength taken is numor 004711's, 1.2 angstrom, for every "
+         "numor of the run\n"},
+        {4712, 1.32f,
+         " => Numor 004712 gives the wavelength 1.32, 10 % from the wavelength 1.2 the run takes (numor 004711's: r.usr "
+         "gives no WAV)\n"},
+        {4713, 1.21f, ""},  // within 1 %
+        {4714, 0.0f, ""},   // none recorded
+    };
+    for (const auto& n : numors) {
+        SCOPED_TRACE(n.numor);
+        fx.num.numor = n.numor;
+        fx.num.wave = n.wave;
+        Numor_Work w;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), n.said);
+        EXPECT_EQ(w.wave, 1.2f);
+        EXPECT_EQ(config.wavelength, 1.2f);
+    }
+    // a WAV given: the numors' own beside it
+    config.wavelength = 1.0f;
+    fx.st.wave_numor = 0;
+    fx.num.wave = 1.2f;
+    Numor_Work w;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              " => Numor 004714 gives the wavelength 1.2, 20 % from the wavelength 1 the run takes (the WAV of r.usr)\n");
+    EXPECT_EQ(w.wave, 1.0f);
+    config_file.clear();
+}
+
 TEST(TarvoGeometry, FramesScanAndNormalBeam) {
     // A numor shorter than the window: the note, and the last frame lowered.
     {
@@ -175,7 +219,10 @@ TEST(TarvoGeometry, FramesScanAndNormalBeam) {
         Numor_Work w;
         testing::internal::CaptureStdout();
         EXPECT_FALSE(Numor_Geometry(fx.num, fx.st, w));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n  No Variation In Omega For Numor  4711 Integration Abandoned.\n");
+        // (the first numor of a run without WAV gives its wavelength, said)
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  " => The configuration gives no WAV: the wavelength taken is numor 004711's, 1.2 angstrom, for every "
+                  "numor of the run\n\n  No Variation In Omega For Numor  4711 Integration Abandoned.\n");
     }
     // The variation is measured from the numor's first frame: a window that
     // starts after frame 1, over frames that do not move, is integrated,

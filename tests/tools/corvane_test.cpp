@@ -142,3 +142,21 @@ TEST(Corvane_Correct, Draws_Do_Not_Grow_With_A_Large_Count) {
         EXPECT_EQ(rng.Outputs(), sparse + (count == Frame_Tool_Draw_Limit ? uint64_t(count) : 0));
     }
 }
+
+// The job: its keywords split by the rule of every keyword file; one glued
+// to its value by a character that is no separator stops the job, named.
+TEST(Corvane_Job, Keywords_And_A_Glued_Keyword) {
+    const struct {
+        std::vector<std::string> lines;
+        std::string why;
+    } cases[] = {
+        {{"mask m.msk", "scans 1", "a.nxs"}, ""},
+        {{"mask: m.msk", "scans,1", "a.nxs"}, ""},
+        {{"mask;m.msk", "scans 1", "a.nxs"}, "mask;m.msk is read as an unknown word: a blank or a tab ends a keyword"},
+        {{"scans 1", "a.nxs", "mask.m.msk"}, "mask.m.msk is read as an unknown word: a blank or a tab ends a keyword"},
+    };
+    for (const auto& c : cases) {
+        Corvane_Job job;
+        EXPECT_EQ(Corvane_Read_Job(c.lines, job), c.why) << c.lines[0];
+    }
+}

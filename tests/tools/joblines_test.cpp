@@ -106,3 +106,29 @@ TEST(Job_Lines, Values_From_One_Line) {
     ASSERT_TRUE(Split_Job_Line("file_vana", jl));
     EXPECT_FALSE(Read_Job_Values(jl.values, s));
 }
+
+// A keyword of the tool glued to its value by a character that is no
+// separator is no keyword line: it is named, as read, for the tool to say.
+TEST(Job_Lines, Glued_Keyword_Named) {
+    const std::initializer_list<std::string_view> keywords = {"threshold", "tol", "scans"};
+    const std::string said = " is read as an unknown word: a blank or a tab ends a keyword";
+    const struct {
+        const char* line;
+        bool left_adjust;
+        std::string note;
+    } cases[] = {
+        {"threshold;40", false, "threshold;40" + said},
+        {"TOL/0.5 1", false, "TOL/0.5" + said},
+        {"  tol;1", true, "tol;1" + said},
+        {"  tol;1", false, ""},  // an indented word is no keyword without left_adjust
+        {"threshold 40", false, ""},
+        {"threshold=40", false, ""},  // "=", ":" and "," separate
+        {"threshold: 40", false, ""},
+        {"thresholds 40", false, ""},
+        {"threshold_2;40", false, ""},
+        {"! threshold;40", false, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Job_Glued_Note(c.line, keywords, {c.left_adjust, false}), c.note) << c.line;
+}

@@ -63,6 +63,11 @@ TEST(Lumeth_Job, Keywords_And_Errors) {
         {{"scans 1", "sF.nxs", "fit a.fit", "sG.nxs"}, "", {"sF.nxs"}},
         // "=", ":" and "," separate a keyword from its values
         {{"scans=2", "a", "b", "fit: a.fit", "eff,e.eff"}, "", {"a", "b"}},
+        // another character glues the keyword into an unknown word: the job
+        // stops, naming it (after a scan list too, which it ends)
+        {{"fit;a.fit", "scans 1", "a"}, "fit;a.fit is read as an unknown word: a blank or a tab ends a keyword", {}},
+        {{"fit a.fit", "scans 1", "a", "EFF/e.eff"},
+         "EFF/e.eff is read as an unknown word: a blank or a tab ends a keyword", {}},
     };
     for (const Case& c : cases) {
         Lumeth_Job job;

@@ -182,6 +182,11 @@ TEST(TunorJob, EveryMessage) {
         {"GEOMETRY nb\nINSTRUMENT_FILE;" + f.Path("inst.txt") + "\n" + refl + ph,
          "Error! Instrument was not given in job.vtl (INSTRUMENT_FILE;" + f.Path("inst.txt") +
              " is read as an unknown word: a blank or a tab ends a keyword)"},
+        // a keyword of a value glued to it: its default would be taken unsaid
+        {Base_Job(f) + "TOL;1e-6\n", "Error! TOL;1e-6 is read as an unknown word: a blank or a tab ends a keyword"},
+        {Base_Job(f) + "wave/1.2 ! start\n",
+         "Error! wave/1.2 is read as an unknown word: a blank or a tab ends a keyword"},
+        {Base_Job(f) + "VARY;a_1\n", "Error! VARY;a_1 is read as an unknown word: a blank or a tab ends a keyword"},
         {Base_Job(f, "PHASE -1 1 T\n"), "Error! Number of k-vectors for phase 1 is -1, below 0"},
         {Base_Job(f, "PHASE 0 -2 T\n"), "Error! Number of twins for phase 1 is -2, below 1"},
         {Base_Job(f, "PHASE 1.5 1 T\n"), "Error reading phase 1: PHASE 1.5 must be a whole number"},

@@ -15,25 +15,36 @@ namespace vtlo {
 
 int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostream& out) {
     Job_Line jl;
+    const std::initializer_list<std::string_view> keywords = {"area", "width", "file_eff", "file_vana"};
     for (const std::string& line : lines) {
         if (!Split_Job_Line(line, jl)) continue;
+        // a keyword glued to its value by a character that is no separator
+        // is a value the run cannot read
+        if (const std::string note = Job_Glued_Note(line, keywords); !note.empty()) {
+            out << " => Read_VTL: " << note << '\n';
+            return 1;
+        }
         if (jl.keyword == "area") {
             std::array<int32_t, 4> a{};
             const bool read = Read_Job_Values(jl.values, a);
             const Job_Value_Fault fault = read ? Job_Value_Fault{} : Job_Value_Fault_Of(jl, "NNNN");
             job.area = read ? a : std::array<int32_t, 4>{1, Brethil_Nx, 1, Brethil_Nz};
             job.area_text = read ? Job_Value_Text(jl, 4) : std::string();
-            job.area_fault = fault.unusable ? fault.line : std::string();
+            job.area_fault = fault.line;
         } else if (jl.keyword == "width") {
             int32_t w = 0;
             const bool read = Read_Job_Values(jl.values, w);
             const Job_Value_Fault fault = read ? Job_Value_Fault{} : Job_Value_Fault_Of(jl, "N");
             job.width = read ? w : 4;
             job.width_text = read ? Job_Value_Text(jl) : std::string();
-            job.width_fault = fault.unusable ? fault.line : std::string();
+            job.width_fault = fault.line;
         } else if (jl.keyword == "file_eff") {
             std::string name;
-            job.file_eff = Read_Job_Values(jl.values, name) && !name.empty() ? name : std::string("vana.eff");
+            if (!Read_Job_Values(jl.values, name) || name.empty()) {
+                out << " => Read_VTL: Error reading efficiency file name.\n";
+                return 1;
+            }
+            job.file_eff = name;
         } else if (jl.keyword == "file_vana") {
             job.vana_given = true;
             std::string name;

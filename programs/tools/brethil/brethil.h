@@ -45,17 +45,22 @@ struct Brethil_Job {
     // the area and width lines that stand, as written ("area 5 4 1 128"),
     // for the lines that refuse them; empty for the defaults
     std::string area_text, width_text;
-    // why the value of the area or width line that stands cannot be used
-    // when it is a number no whole number holds ("width 1e300 is beyond the
-    // largest whole number, 2147483647"); empty otherwise
+    // why the value of the area or width line that stands cannot be read or
+    // used: a number no whole number holds ("width 1e300 is beyond the
+    // largest whole number, 2147483647"), or a text that does not read as
+    // its values ("area 1 864 1 cannot be read as 4 whole numbers"); empty
+    // otherwise
     std::string area_fault, width_fault;
 };
 
 // Reads the job's lines into job (holding the defaults). Returns 0, or 1 after
-// printing the stop line for an unreadable or missing vanadium file. An area
-// or width that does not read takes its default; one that is a number no
-// whole number holds is kept in area_fault or width_fault, which the run
-// stops on (Brethil_Job_Problem).
+// printing the stop line for an unreadable or missing vanadium file, an
+// efficiency file line that names no file (" => Read_VTL: Error reading
+// efficiency file name.") or a keyword glued to its value by a character
+// that is no separator (" => Read_VTL: width;8 is read as an unknown word: a
+// blank or a tab ends a keyword"). An area or width that does not read is
+// kept in area_fault or width_fault, which the run stops on
+// (Brethil_Job_Problem), as on one it cannot use.
 int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostream& out);
 
 // Why the run cannot use the job's area or width, naming the keyword and the

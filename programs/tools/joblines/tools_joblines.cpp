@@ -43,6 +43,17 @@ bool Job_Line_Is_Keyword(std::string_view line, std::initializer_list<std::strin
     return std::find(keywords.begin(), keywords.end(), jl.keyword) != keywords.end();
 }
 
+std::string Job_Glued_Note(std::string_view line, std::initializer_list<std::string_view> keywords,
+                           const Job_Line_Options& options) {
+    if (line.empty() || (!options.left_adjust && Is_Blank(line[0])) || Job_Line_Is_Keyword(line, keywords, options))
+        return {};
+    std::string text(line);
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    for (const std::string_view kw : keywords)
+        if (std::string note = Glued_Keyword_Note(kw, text); !note.empty()) return note;
+    return {};
+}
+
 std::string Job_Value_Text(const Job_Line& line, std::size_t n) {
     const std::string written = Fmt_As_Written(line.values, n);
     return written.empty() ? line.keyword : line.keyword + " " + written;

@@ -45,6 +45,16 @@ bool Split_Job_Line(std::string_view line, Job_Line& out, const Job_Line_Options
 bool Job_Line_Is_Keyword(std::string_view line, std::initializer_list<std::string_view> keywords,
                          const Job_Line_Options& options = {});
 
+// The line said of a job line whose first word glues one of keywords to its
+// value by a character that is no separator ("threshold;40 is read as an
+// unknown word: a blank or a tab ends a keyword", Glued_Keyword_Note of
+// runtime/vtlo_text.h): such a line is no keyword line, and a tool says it
+// as a value it cannot read (or stops). Empty for any other line, a
+// keyword line among them; split with options (an indented word counts
+// only with left_adjust).
+std::string Job_Glued_Note(std::string_view line, std::initializer_list<std::string_view> keywords,
+                           const Job_Line_Options& options = {});
+
 // Reads items from the value text of one line. True only when every item was
 // read (a null value or a "/" that ends the list counts as read and leaves its
 // item as it was); a short line or a value that does not read is false.

@@ -17,12 +17,16 @@ static_assert(Lumeth_Nz == Frame_Tool_Nz && Lumeth_Nx == Frame_Tool_Nx);
 std::string Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job) {
     bool scans_seen = false;
     Job_Line jl;
+    const std::initializer_list<std::string_view> keywords = {"scans", "fit", "eff"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl)) continue;
+        // a keyword glued to its value by a character that is no separator
+        if (std::string note = Job_Glued_Note(lines[i], keywords); !note.empty()) return note;
         if (jl.keyword == "scans") {
             if (std::string why = Read_Job_Scans(lines, i, jl, scans_seen, job.scans,
-                                                 [](std::string_view l) {
-                                                     return Job_Line_Is_Keyword(l, {"scans", "fit", "eff"});
+                                                 [&](std::string_view l) {
+                                                     return Job_Line_Is_Keyword(l, keywords) ||
+                                                            !Job_Glued_Note(l, keywords).empty();
                                                  });
                 !why.empty())
                 return why;

@@ -17,6 +17,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
@@ -80,6 +81,21 @@ int Ostrel_Main(std::ostream& out) {
                 << " must be finite numbers: " << Fmt_As_Written(line(2 + i), 3) << '\n';
             return 1;
         }
+    }
+
+    // a fourth row of numbers after the three of the UB matrix (the file
+    // holds five lines) would be passed over unsaid
+    auto line_at = [&](std::size_t k) { return std::string_view(lines[k]); };
+    auto no_row = [](std::string_view l) {
+        float v = 0;
+        return !List_Read(l, v).ok();
+    };
+    if (std::size_t left = 0; lines.size() > 5 && Text_Block_Left_Over(5, lines.size() - 1, line_at, no_row, left)) {
+        out << " => Ostrel: "
+            << Text_Block_Rows_Note("the UB matrix on lines 3 to 5 of " + std::string(Input_Name), 3, left + 1,
+                                    Fmt_As_Written(lines[left], 3))
+            << '\n';
+        return 1;
     }
 
     Matrix<float> ubi(3, 3);

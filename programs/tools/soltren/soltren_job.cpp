@@ -53,8 +53,17 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
     const std::string in_job = Read_Error + std::string(job.empty() ? "" : " " + job) + ": ";
     Job_Line jl;
     const Job_Line_Options opt{true, false};
+    const std::initializer_list<std::string_view> keywords = {
+        "append", "auto", "autouser", "user", "box", "instrument_file", "min_size", "output_dir", "threshold", "tol",
+        "scans"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl, opt)) continue;
+        // a keyword glued to its value by a character that is no separator
+        // is a value the run cannot read (a job without an instrument file
+        // stops naming such a line of it)
+        if (const std::string note = Job_Glued_Note(lines[i], keywords, opt);
+            !note.empty() && Job_Glued_Note(lines[i], {"instrument_file"}, opt).empty())
+            return in_job + note;
         const std::string& k = jl.keyword;
         if (k == "append") {
             s.append = true;
@@ -103,12 +112,8 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
             // the last peak list by an empty one
             if (std::string why = Read_Job_Scans(lines, i, jl, s.scans_given, s.scans,
                                                  [&](std::string_view l) {
-                                                     return Job_Line_Is_Keyword(
-                                                         l,
-                                                         {"append", "auto", "autouser", "user", "box",
-                                                          "instrument_file", "min_size", "output_dir", "threshold",
-                                                          "tol", "scans"},
-                                                         opt);
+                                                     return Job_Line_Is_Keyword(l, keywords, opt) ||
+                                                            !Job_Glued_Note(l, keywords, opt).empty();
                                                  });
                 !why.empty())
                 return in_job + why;
@@ -235,6 +240,7 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     }
     if (const std::string note = Instrument_Wave_Note(Current_Instrm, s.instrument_file); !note.empty())
         out << " => " << note << '\n';
+    for (const std::string& note : Instrument_Glued_Notes(s.instrument_file)) out << " => " << note << '\n';
     const float wave0 = Current_Instrm.wave;
     Current_Instrm.det_offsets[0] *= Current_Instrm.cathode_gap;
     Current_Instrm.det_offsets[2] *= Current_Instrm.anode_gap;

@@ -37,12 +37,19 @@ int Tessaly_Stop(const Tessaly_State& st, double start_time, std::ostream& out) 
 
 std::string Calibration_Name(std::string_view gen) { return std::string(Trim_Right(Lower_Case(gen))); }
 
-// A line of one of the job's keywords (indented or not).
+const std::initializer_list<std::string_view> Tessaly_Keywords = {
+    "combine", "ef_cutoff", "instrument_file", "calibration_file", "calibration_gen", "calibration_path",
+    "suffix",  "nsigma",    "raw",             "scans",            "threshold"};
+
+// A line whose first word glues one of the job's keywords to its value.
+std::string Tessaly_Glued_Note(std::string_view line) {
+    return Job_Glued_Note(line, Tessaly_Keywords, {true, true});
+}
+
+// A line of one of the job's keywords (indented or not), or of one glued
+// to its value: a scan list ends before it.
 bool Tessaly_Keyword(std::string_view line) {
-    return Job_Line_Is_Keyword(line,
-                               {"combine", "ef_cutoff", "instrument_file", "calibration_file", "calibration_gen",
-                                "calibration_path", "suffix", "nsigma", "raw", "scans", "threshold"},
-                               {true, true});
+    return Job_Line_Is_Keyword(line, Tessaly_Keywords, {true, true}) || !Tessaly_Glued_Note(line).empty();
 }
 
 }  // namespace
@@ -56,12 +63,22 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
     // A number no value of its kind holds (threshold 1e300, 2.5) takes the
     // default as a value that does not read does, and the run says so.
     auto warn = [&](const std::string& text) { out << "    " << " => Warning: " << text << '\n'; };
+    // So does a value that does not read (a word, a number read in part).
     auto unusable = [&](std::string_view kinds, const std::string& used) {
-        const Job_Value_Fault f = Job_Value_Fault_Of(jl, kinds);
-        if (f.unusable) warn(f.line + ": " + used);
+        warn(Job_Value_Fault_Of(jl, kinds).line + ": " + used);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl, opt)) continue;
+        // a keyword glued to its value by a character that is no separator
+        // is said as a value that does not read; the scan list's stops the run
+        if (const std::string note = Tessaly_Glued_Note(lines[i]); !note.empty()) {
+            if (Lower_Case(Trim_Left(lines[i])).starts_with("scans")) {
+                st.Tessaly_Error_Text = "read_vtl: " + note;
+                return 1;
+            }
+            warn(note + ": the line is passed over");
+            continue;
+        }
         const std::string& k = jl.keyword;
         const std::string_view line = Trim_Left(lines[i]);
         const bool bare = Split_Keyword_Line(line).alone;
@@ -101,6 +118,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             }
             if (const std::string note = Instrument_Wave_Note(Current_Instrm, name); !note.empty())
                 out << "    " << " => " << note << '\n';
+            for (const std::string& note : Instrument_Glued_Notes(name)) out << "    " << " => " << note << '\n';
             instrument_read = true;
             const std::string iname = Lower_Case(Current_Instrm.name);
             st.Is_K3E = iname.find("k3e") != std::string::npos;

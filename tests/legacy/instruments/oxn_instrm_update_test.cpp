@@ -73,11 +73,20 @@ TEST_F(Update, RewritesOrAppendsTheLines) {
          {"NAME D9", "WAVE_LIMITS 1 2", Wave_Line, "UBMAT", Row1, Row2, Row3}},
         {"lower case", {"wave   0.84", "ubmat", "1 0 0", "0 1 0", "0 0 1"},
          {"wave " + std::string(10, ' ').replace(3, 7, "0.71000"), "ubmat", Row1, Row2, Row3}},
-        {"comments and indented lines", {"! WAVE 1.0", "# UBMAT", " WAVE 2.0", "  UBMAT", "1 0 0"},
-         {"! WAVE 1.0", "# UBMAT", " WAVE 2.0", "  UBMAT", "1 0 0", Wave_Line, "UBMAT", Row1, Row2, Row3}},
+        // keyword lines by the reader's rule: comments never, indented lines
+        // as the reader reads them
+        {"comments and indented lines", {"! WAVE 1.0", "# UBMAT", " WAVE 2.0", "  UBMAT", "1 0 0", "0 1 0", "0 0 1"},
+         {"! WAVE 1.0", "# UBMAT", " " + Wave_Line, "  UBMAT", Row1, Row2, Row3}},
+        // the reader keeps the last line of a keyword: that one is rewritten
         {"two WAVE lines before UBMAT, one after",
          {"WAVE 1.1", "WAVE 1.2", "UBMAT", "1 0 0", "0 1 0", "0 0 1", "WAVE 1.3"},
-         {"WAVE 1.1", Wave_Line, "UBMAT", Row1, Row2, Row3, "WAVE 1.3"}},
+         {"WAVE 1.1", "WAVE 1.2", "UBMAT", Row1, Row2, Row3, Wave_Line}},
+        {"two UBMAT blocks", {"UBMAT", "2 0 0", "0 2 0", "0 0 2", "WAVE 1", "ubmat", "1 0 0", "0 1 0", "0 0 1"},
+         {"UBMAT", "2 0 0", "0 2 0", "0 0 2", Wave_Line, "ubmat", Row1, Row2, Row3}},
+        // the older reader's keyword ends at a blank alone: "WAVE=1.1" and
+        // "UBMAT:" are no keyword lines to it, nor to its update
+        {"a keyword glued to a separator", {"WAVE=1.1", "UBMAT:", "1 0 0", "0 1 0", "0 0 1"},
+         {"WAVE=1.1", "UBMAT:", "1 0 0", "0 1 0", "0 0 1", Wave_Line, "UBMAT", Row1, Row2, Row3}},
         {"a comment after UBMAT", {"WAVE 1", "UBMAT", "! rows of the UB", "1 0 0", "0 1 0", "0 0 1", "RESOL 1"},
          {Wave_Line, "UBMAT", "! rows of the UB", Row1, Row2, Row3, "RESOL 1"}},
         {"comments and blank lines among the rows and after them",
@@ -124,6 +133,28 @@ TEST_F(Update, TheFileReadsBackWithTheNewRows) {
     ASSERT_FALSE(Instrm_Error) << msg();
     EXPECT_EQ(Current_Orient.ub, New_UB);
     EXPECT_EQ(Current_Instrm.wave, 0.71f);
+}
+
+// The lines rewritten are those the older reader keeps: the file updated
+// reads back with the new wavelength and rows, never with an old line's.
+TEST_F(Update, TheLinesTheReaderKeepsAreRewritten) {
+    const char* files[] = {
+        "  wave 0.84\n   UBMAT\n1 0 0\n0 1 0\n0 0 1\n",
+        "WAVE 1.1\nUBMAT\n2 0 0\n0 2 0\n0 0 2\nWAVE 1.3\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n",
+        "WAVE=1.1\nUBMAT:\n2 0 0\n0 2 0\n0 0 2\n",
+    };
+    for (const char* text : files) {
+        SCOPED_TRACE(text);
+        write(text);
+        Legacy_Init_Err_Instrm_Data();
+        update();
+        ASSERT_FALSE(Instrm_Error) << msg();
+        Legacy_Init_Err_Instrm_Data();
+        Read_Current_Instrm(path);
+        ASSERT_FALSE(Instrm_Error) << msg();
+        EXPECT_EQ(Current_Instrm.wave, 0.71f);
+        EXPECT_EQ(Current_Orient.ub, New_UB);
+    }
 }
 
 TEST_F(Update, StoresTheOrientationWithTheSetting) {

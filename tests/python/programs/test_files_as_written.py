@@ -445,3 +445,51 @@ def test_a_scan_list_and_its_count_agree_or_the_run_stops(made, tmp_path, name, 
     assert rc == 1, out[-3000:]
     assert said in out.splitlines(), out[-2000:]
     assert {f for f in wrote if f not in p.records} == set(), out[-2000:]
+
+
+# A row after the rows a block holds (a line of numbers cannot be a keyword;
+# a motor's row after the motors NUM_ANG counts) stops the run before it
+# writes anything, naming the block, its count and the line, as a scan not
+# counted does.
+ROWS_LEFT_OVER = [
+    ("Ombrix", "example.cry", "0.079788820\n", "0.079788820\n    0.0 0.0 0.1\n",
+     " => Ombrix stopped!: read_phase: ubmat of phase 1 in example.cry takes 3 rows: line 7, 0.0 0.0 0.1, after "
+     "them is no keyword (remove it, or make it a comment)"),
+    ("Ombrix", "example.instr", "NUM_ANG 5", "NUM_ANG 4",
+     " => Ombrix stopped!: get_instrument: Error in file: example.instr, NUM_ANG 4 is followed by more lines than it "
+     "counts: line 20, phi -180.000 180.000 0.0000 1.0, is no keyword (count it, or make it a comment)"),
+]
+
+
+@pytest.mark.parametrize("case", range(2), ids=["ombrix-ubmat", "ombrix-motors"])
+def test_a_row_after_the_rows_of_a_block_stops_the_run(made, tmp_path, case):
+    name, file, old, new, said = ROWS_LEFT_OVER[case]
+    rc, out, d, wrote = run_edited(made, tmp_path, name, file, old, new, "run")
+    assert rc == 1, out[-3000:]
+    assert said in out.splitlines(), out[-2000:]
+    assert {f for f in wrote if f not in PROGRAMS[name].records} == set(), out[-2000:]
+
+
+# A keyword of the instrument file glued to its value by a character that is
+# no separator, with a default and given on no line of its own: its default
+# is taken, and said once, by each program that reads the file.
+INSTRUMENT_GLUED = [
+    ("Ombrix", "example.instr", "DATA_ORDERING bottom-left", "DATA_ORDERING;bottom-left", "      "),
+    ("Soltren", "flat.instr", "DATA_ORDERING ", "DATA_ORDERING;", " => "),
+    ("Polvex", "k3e.instr", "DET_OFF ", "DET_OFF;", "     => "),
+    ("Tessaly", "cyl.instr", "DET_OFF ", "DET_OFF;", "     => "),
+]
+
+
+@pytest.mark.parametrize("name,file,old,new,lead", INSTRUMENT_GLUED, ids=[c[0] for c in INSTRUMENT_GLUED])
+def test_an_instrument_keyword_glued_to_its_value_is_said_where_its_default_is_taken(made, tmp_path, name, file,
+                                                                                     old, new, lead):
+    plain, _, _ = made(name)
+    text = (plain / file).read_text()
+    assert old in text, (file, old)
+    line = next(l for l in text.splitlines() if l.startswith(old)).replace(old, new, 1)
+    word = line.split()[0]
+    keyword = old.split()[0]
+    rc, out, d, wrote = run_edited(made, tmp_path, name, file, old, new, "run")
+    said = f"{lead}Instrument file {file} gives no {keyword} ({word}{GLUED}): its default is taken"
+    assert out.splitlines().count(said) == 1, out[-3000:]

@@ -22,7 +22,9 @@ one of three:
   run ends well and no line names the value as one it refuses.
 A number is never taken as one that cannot be read (1e300 is a number no
 real of single precision holds, never a word), and never gives a result
-without its line."""
+without its line. A value that does not read (a word, a number read in
+part) and a keyword glued to its value by a character that is no separator
+are refused or replaced the same way, with their line, never taken unsaid."""
 import dataclasses
 import json
 import pathlib
@@ -70,6 +72,8 @@ PROGRAMS = {p.label or p.name: p for p in [
     Program("Ombrix", ombrix_example, ["example"], "example.vtl", {"example.log"}),
     # the numbers of its crystal file
     Program("Ombrix", ombrix_kvec_example, ["example"], "example.cry", {"example.log"}, label="Ombrix-crystal"),
+    # the keywords of its instrument file
+    Program("Ombrix", ombrix_example, ["example"], "example.instr", {"example.log"}, label="Ombrix-instrument"),
     Program("Polvex", polvex.make, [], "polvex.vtl"),
     Program("Brethil", brethil.make, ["brethil.vtl"], "brethil.vtl"),
     Program("Tessaly", tessaly.make, [], "tessaly.vtl"),
@@ -480,13 +484,18 @@ def case_id(c):
 
 @pytest.mark.parametrize("name,keyword,line,outcome,value", CASES, ids=[case_id(c) for c in CASES])
 def test_job_value(tmp_path, example, ombrix_defaults, name, keyword, line, outcome, value):
+    kind, said, like = outcome(value, ombrix_defaults) if name == "Ombrix" else outcome(value)
+    check_outcome(tmp_path, example, name, keyword, line.format(value), kind, said, like)
+
+
+def check_outcome(tmp_path, example, name, keyword, written, kind, said, like):
+    """The program's example with keyword's line written so: refused,
+    replaced or taken, as the module's docstring says."""
     program = PROGRAMS[name]
     d = tmp_path / "run"
     _, results, inputs = example(name, d)
     job = d / program.job
-    written = line.format(value)
     job.write_text(with_line(job.read_text(), keyword, written, program.head))
-    kind, said, like = outcome(value, ombrix_defaults) if name == "Ombrix" else outcome(value)
     if program.adds and kind != "refused":
         for f in results:
             (d / f).unlink()
@@ -511,3 +520,123 @@ def test_job_value(tmp_path, example, ombrix_defaults, name, keyword, line, outc
     got = [f for f in files_of(d) if f not in inputs and f not in program.records]
     assert sorted(got) == sorted(want)
     assert [f for f in want if not same_file(d / f, like_folder / f)] == []
+
+
+# ----------------------------------------- values that do not read
+# A word ("abc") or a number read in part ("5e4x"), and a keyword glued to
+# its value by a character that is no separator ("monitor;50000", an unknown
+# word), are never passed over to the keyword's default without a line: each
+# program gives them its policy for a value it cannot read, the line naming
+# the keyword and what was read.
+WORDS = ["abc", "5e4x"]
+GLUED = " is read as an unknown word: a blank or a tab ends a keyword"
+
+
+def unread(line, kinds):
+    return f"{line} cannot be read as {kinds}"
+
+
+def ombrix_word(kw, template, kinds, head, plural=False):
+    def outcome(v):
+        line = template.format(v)
+        return replaced(f"      Error reading {head} ({unread(line, kinds)}). Default value{'s' if plural else ''} "
+                        "will be used.")
+    return kw, template, outcome
+
+
+TARVO_WORDS = [  # (keyword, kinds, what the run takes instead)
+    ("MON", "a whole number", "default 1000 used"), ("SCA", "a whole number", "default 0 used"),
+    ("REG", "a whole number", "default 0 used"), ("ADD", "a whole number", "default 0 used"),
+    ("REF", "a whole number", "default 100 used"), ("PRI", "a whole number", "default 3 used"),
+    ("CAR", "a whole number", "default 0 used"), ("CON", "a real", "default 0.200 used"),
+    ("DEA", "a real", "default 0.000 used"), ("ELL", "a real", "default 300.000 used"),
+    ("VOL", "a real", "default 4.000 used"), ("SIG", "a real", "default 1.000 used"),
+    ("FIL", "a real", "default 0.800 used"), ("DIF", "a real", "default 0.200 used"),
+    ("VER", "a real", "default 0.000 used"), ("HOR", "a real", "default 0.000 used"),
+    ("OME", "a real", "default 0.000 used"), ("WAV", "a real", "the numors' wavelength used"),
+]
+
+WORD_KEYWORDS = [  # (program, keyword, the line of a value, outcome(value))
+    *[("Ombrix", *ombrix_word(k, k + " {}", "a real", k)) for k in ("dmask", "fex_b", "fex_p", "monitor", "overlap")],
+    ("Ombrix", *ombrix_word("srang", "srang {} 1", "2 reals", "srang")),
+    ("Ombrix", *ombrix_word("strong", "strong 5 {} 2", "3 numbers", "strong parameters", True)),
+    ("Ombrix", *ombrix_word("test_box", "test_box {} 5 5", "3 whole numbers", "test box", True)),
+    ("Ombrix", *ombrix_word("weak_box", "weak_box {} 5 5", "3 whole numbers", "weak box", True)),
+    ("Ombrix", *ombrix_word("area", "area {} 128 1 256", "4 whole numbers", "detector area")),
+    ("Ombrix", "scans", "scans {}", lambda v: refused(" => Ombrix stopped!: get_scans: Error reading numors")),
+    ("Ombrix-crystal", "kvec", "kvec {} 0 0",
+     lambda v: refused(f"{OMBRIX_STOP}get_kvector: Error reading k-vector (crystal file example.cry, phase 1: "
+                       f"{unread(f'kvec {v} 0 0', '3 reals')})")),
+    ("Polvex", "monitor", "monitor {}",
+     lambda v: replaced(f"     => Warning: {unread('monitor ' + v, 'a real')}: default 100000.0 used")),
+    *[("Polvex", k, k + " {}",
+       (lambda k: lambda v: replaced(f"     => Warning: {unread(k + ' ' + v, 'a real')}: the line is passed over"))(k))
+      for k in ("gamma", "tth_min", "tth_max", "delta_tth")],
+    ("Polvex", "rectangle", "rectangle {} 200",
+     lambda v: refused(" => Polvex stopped!: read_vtl: error reading integration area")),
+    ("Polvex", "scans", "scans {}", lambda v: refused(" => Polvex stopped!: read_vtl: error reading scan list")),
+    ("Polvex", "sum", "sum {}",
+     lambda v: replaced(f"     => Warning: {unread('sum ' + v, 'a whole number')}: all scans summed", "sum")),
+    ("Brethil", "width", "width {}", lambda v: refused(f" => Brethil: {unread('width ' + v, 'a whole number')}")),
+    ("Brethil", "area", "area {} 864 1 128",
+     lambda v: refused(f" => Brethil: {unread(f'area {v} 864 1 128', '4 whole numbers')}")),
+    ("Tessaly", "threshold", "threshold {}",
+     lambda v: replaced(f"{TESSALY_WARN}{unread('threshold ' + v, 'a whole number')}: default -1 used")),
+    ("Tessaly", "nsigma", "nsigma {}",
+     lambda v: replaced(f"{TESSALY_WARN}{unread('nsigma ' + v, 'a real')}: default 3 used")),
+    ("Tessaly", "ef_cutoff", "ef_cutoff {}",
+     lambda v: replaced(f"{TESSALY_WARN}{unread('ef_cutoff ' + v, 'a real')}: the cut-off stays 0.2")),
+    ("Tessaly", "scans", "scans {}", lambda v: refused("     => Tessaly stopped!: read_vtl: error reading scan list")),
+    ("Soltren", "threshold", "threshold {}", lambda v: refused(SOLTREN + unread("threshold " + v, "a real"))),
+    ("Soltren", "min_size", "min_size {}", lambda v: refused(SOLTREN + unread("min_size " + v, "a whole number"))),
+    ("Soltren", "box", "box {} 100 0 0", lambda v: refused(SOLTREN + unread(f"box {v} 100 0 0", "4 whole numbers"))),
+    ("Soltren", "tol", "tol {}", lambda v: refused(SOLTREN + unread("tol " + v, "a real"))),
+    ("Soltren", "scans", "scans {}", lambda v: refused(SOLTREN + unread("scans " + v, "a whole number"))),
+    *[(p, "scans", "scans {}",
+       (lambda job: lambda v: refused(f" => Error reading VTL file {job}: {unread('scans ' + v, 'a whole number')}"))(
+           PROGRAMS[p].job)) for p in ("Lumeth", "Corvane")],
+    *[("Tunor", k, k + " {}", (lambda k: lambda v: refused(f" => Tunor stopped!: Error reading parameter {k}"))(k))
+      for k in ("TOL", "MAXFUN", "BOXP", "CORRMAX")],
+    ("Tunor", "WAVE", "WAVE {}", lambda v: refused(" => Tunor stopped!: Error while reading wavelength")),
+    ("Tunor", "OFFSET_X", "OFFSET_X {}", lambda v: refused(" => Tunor stopped!: Error while reading x offset")),
+    *[(p, k, k + " {}", (lambda k, kinds, used: lambda v: replaced(f"{TARVO_WARN}{unread(k + ' ' + v, kinds)}: {used}"))(
+        k, kinds, used)) for p in ("Tarvo", "TarvoLegacy") for k, kinds, used in TARVO_WORDS],
+    *[(p, "DET", "DET {}",
+       lambda v: refused(f" => Message Error: DET: the sample-detector distance {v} cannot be read as a real."))
+      for p in ("Tarvo", "TarvoLegacy")],
+]
+WORD_CASES = [(p, k, line, outcome, v) for p, k, line, outcome in WORD_KEYWORDS for v in WORDS]
+
+
+@pytest.mark.parametrize("name,keyword,line,outcome,value", WORD_CASES, ids=[case_id(c) for c in WORD_CASES])
+def test_job_word(tmp_path, example, name, keyword, line, outcome, value):
+    kind, said, like = outcome(value)
+    check_outcome(tmp_path, example, name, keyword, line.format(value), kind, said, like)
+
+
+GLUED_CASES = [  # (program, keyword, the line as written, outcome)
+    ("Ombrix", "monitor", "monitor;50000",
+     replaced(f"      Error reading monitor (monitor;50000{GLUED}). Default value will be used.")),
+    ("Ombrix", "srang", "srang;0.0,0.35", replaced(f"      Error reading srang (srang;0.0,0.35{GLUED}). Default value "
+                                                   "will be used.")),
+    ("Ombrix", "method", "method;ellipsoid", replaced(f"      method;ellipsoid{GLUED}: the line is passed over")),
+    ("Ombrix-instrument", "DET_OFF", "DET_OFF;0,0,0",
+     replaced(f"      Instrument file example.instr gives no DET_OFF (DET_OFF;0,0,0{GLUED}): its default is taken")),
+    ("Polvex", "monitor", "monitor;50000", replaced(f"     => Warning: monitor;50000{GLUED}: default 100000.0 used")),
+    ("Polvex", "gamma", "gamma;12", replaced(f"     => Warning: gamma;12{GLUED}: the line is passed over")),
+    ("Polvex", "rectangle", "rectangle;1,200", refused(f" => Polvex stopped!: read_vtl: rectangle;1,200{GLUED}")),
+    ("Brethil", "width", "width;8", refused(f" => Read_VTL: width;8{GLUED}")),
+    ("Tessaly", "threshold", "threshold;12", replaced(f"{TESSALY_WARN}threshold;12{GLUED}: the line is passed over")),
+    ("Soltren", "threshold", "threshold;40", refused(f"{SOLTREN}threshold;40{GLUED}")),
+    ("Lumeth", "scans", "scans;1", refused(f" => Error reading VTL file lumeth.vtl: scans;1{GLUED}")),
+    ("Tunor", "TOL", "TOL;1e-6", refused(f" => Tunor stopped!: Error! TOL;1e-6{GLUED}")),
+    *[(p, k, f"{k};2.0", replaced(f"{TARVO_WARN}{k};2.0 is read as {k} without a value: a blank or a tab ends a keyword: "
+                                  f"{used}")) for p in ("Tarvo", "TarvoLegacy") for k, _, used in TARVO_WORDS[-4:]],
+    *[(p, "DET", "DET;488", refused(" => Message Error: DET;488 is read as DET without a value: a blank or a tab ends a "
+                                    "keyword.")) for p in ("Tarvo", "TarvoLegacy")],
+]
+
+
+@pytest.mark.parametrize("name,keyword,written,outcome", GLUED_CASES, ids=[f"{c[0]}-{c[2]}" for c in GLUED_CASES])
+def test_job_keyword_glued(tmp_path, example, name, keyword, written, outcome):
+    check_outcome(tmp_path, example, name, keyword, written, *outcome)

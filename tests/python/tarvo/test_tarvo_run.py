@@ -242,6 +242,39 @@ def test_numors_without_a_usable_wavelength(tmp_path):
     assert rc == 1 and " => Message Error: No numor of the intervals could be read" in out.splitlines(), out
 
 
+def test_the_wavelength_taken_is_said(tmp_path):
+    """Without WAV the first numor's wavelength serves the whole run: said
+    once, naming the numor; a later numor whose own lies more than 1 % from
+    it is said once, with both, and integrated with the run's. With a WAV,
+    each numor whose own lies far from it is said."""
+    import h5py
+    data, truth = make_run(tmp_path, n_strong=3, n_weak=0, seed=7)
+    numors = [n["numor"] for n in truth["numors"]]
+    wave = truth["setup"]["wave"]
+    with h5py.File(data / f"{numors[1]:06d}.nxs", "r+") as f:
+        del f["entry0/wavelength"]
+        f["entry0/wavelength"] = np.float32(wave * 1.1)
+    write_config(tmp_path, data, truth, add=1, ref=-1)
+    assert "WAV" not in (tmp_path / "r.usr").read_text()
+    rc, out = tarvo(tmp_path)
+    assert rc == 0, out
+    lines = out.splitlines()
+    first = f"{numors[0]:06d}"
+    other = "%g" % float(np.float32(wave * 1.1))
+    assert lines.count(f" => Configuration file r.usr gives no WAV: the wavelength taken is numor {first}'s, "
+                       f"{'%g' % wave} angstrom, for every numor of the run") == 1, out
+    assert [l for l in lines if "% from the wavelength" in l] == [
+        f" => Numor {numors[1]:06d} gives the wavelength {other}, 10 % from the wavelength {'%g' % wave} the run takes "
+        f"(numor {first}'s: r.usr gives no WAV)"], out
+    # a WAV of the configuration: no line of the first numor's, each far one said
+    write_config(tmp_path, data, truth, add=1, ref=-1, extra=f"DIF 2.0\nWAV {wave * 1.1:.6f}")
+    rc, out = tarvo(tmp_path)
+    assert rc == 0, out
+    lines = out.splitlines()
+    assert not any("gives no WAV" in l for l in lines), out
+    assert len([l for l in lines if "% from the wavelength" in l and "(the WAV of r.usr)" in l]) == len(numors) - 1, out
+
+
 def test_configuration_values_the_run_cannot_use(tmp_path):
     # each takes its default and is said; the results are the defaults' own
     data, truth = make_run(tmp_path, n_strong=3, n_weak=0, seed=7)

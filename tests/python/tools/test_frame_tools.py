@@ -117,6 +117,11 @@ OSTREL_FAILS = [
     ("two UB values", "s.nxs\n1.0\n1 0 0\n0 1\n0 0 1\n", " => Ostrel: Error reading ostrel.inp, line 4\n"),
     ("letter wavelength", "s.nxs\nx\n1 0 0\n0 1 0\n0 0 1\n", " => Ostrel: Error reading ostrel.inp, line 2\n"),
     ("short file", "s.nxs\n1.0\n1 0 0\n", " => Ostrel: Error reading ostrel.inp, line 4\n"),
+    # a fourth row of numbers after the UB matrix's three (comments, blank
+    # lines and words after them are passed over)
+    ("a fourth UB row", "s.nxs\n1.0\n1 0 0\n0 1 0\n0 0 1\n! a note\n\n0 0   2  ! again\n",
+     " => Ostrel: the UB matrix on lines 3 to 5 of ostrel.inp takes 3 rows: line 8, 0 0 2, after them is no keyword "
+     "(remove it, or make it a comment)\n"),
     # the numbers of the file that no index can come from: line and value named
     ("zero wavelength", "s.nxs\n0\n1 0 0\n0 1 0\n0 0 1\n",
      " => Ostrel: the wavelength 0 on line 2 of ostrel.inp must be a finite number above 0\n"),
@@ -257,7 +262,6 @@ def test_brethil_widths(tmp_path, width, nblocks):
 
 @pytest.mark.parametrize("job_text,area", [
     ("area 100 200 10 50\nfile_vana vana.nxs\n", (100, 200, 10, 50)),
-    ("area 100 200 10\nfile_vana vana.nxs\n", (1, NX, 1, NZ)),  # three values: defaults
     ("Area 100 200 10 50\n  area 1 2 3 4\nfile_vana vana.nxs\n", (100, 200, 10, 50)),  # indented ignored
 ])
 def test_brethil_areas(tmp_path, job_text, area):
@@ -322,6 +326,19 @@ BRETHIL_FAILS = [
     ("z beyond", "area 1 864 0 129\nfile_vana vana.nxs\n", "full", ["job.vtl"],
      [" => Reading VTL file job.vtl",
       " => Brethil: area 1 864 0 129 is outside the detector (x 1 to 864, z 1 to 128)"]),
+    # a value that does not read, or a keyword glued to its value, stops
+    # the run as one it cannot use does, named as written
+    ("area of three values", "area 100 200 10\nfile_vana vana.nxs\n", "full", ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Brethil: area 100 200 10 cannot be read as 4 whole numbers"]),
+    ("width a word", "width four\nfile_vana vana.nxs\n", "full", ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Brethil: width four cannot be read as a whole number"]),
+    ("width read in part", "width 4x\nfile_vana vana.nxs\n", "full", ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Brethil: width 4x cannot be read as a whole number"]),
+    ("width glued", "width;8\nfile_vana vana.nxs\n", "full", ["job.vtl"],
+     [" => Reading VTL file job.vtl",
+      " => Read_VTL: width;8 is read as an unknown word: a blank or a tab ends a keyword"]),
+    ("file_eff naming nothing", "file_eff\nfile_vana vana.nxs\n", "full", ["job.vtl"],
+     [" => Reading VTL file job.vtl", " => Read_VTL: Error reading efficiency file name."]),
     # an inverted area would average no pixel: every efficiency 1
     ("x inverted", "area 5 4 1 128\nfile_vana vana.nxs\n", "full", ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Brethil: area 5 4 1 128 has a lower bound above its upper"]),

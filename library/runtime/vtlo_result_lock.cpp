@@ -112,10 +112,7 @@ std::string Text_Of(int fd) {
 
 // The permissions of the lock file of the folder: read and write for its
 // owner, and for the group and the others where the folder lets them write.
-unsigned Lock_Mode(const std::string& folder) {
-    const unsigned m = Node_Of(folder.c_str(), true).mode;
-    return 0600u | ((m & 020u) ? 060u : 0u) | ((m & 002u) ? 006u : 0u);
-}
+unsigned Lock_Mode(const std::string& folder) { return 0600u | (Result_Folder_Users(folder) & 066u); }
 
 // ---- Waiting ----
 // Said once a run: that it waits, and (once too) that the run it waits for

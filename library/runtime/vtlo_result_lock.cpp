@@ -352,18 +352,25 @@ Result_Folder_Locks::~Result_Folder_Locks() {
         Held& h = it->second;
         if (--h.depth > 0) continue;
         if (h.fd >= 0) {
-            // no longer the handler's (the name may soon be another run's)
-            Result_Unregister(h.slot);
-            if (h.foreign) {
-                // none of ours: left as it is
-            } else if (h.keep && h.existed) {
-                // a folder left as it was found keeps the file a dead run left
-                (void)Rewrite_File(h.fd, h.before.data(), h.before.size());
-            } else if (Node_Of(h.name.c_str()).same_file(h.node)) {
-                // removed while held (a run that waits on it takes the next),
-                // unless the name stands for another file now (made anew
-                // after this one was removed by hand: another run's)
-                Remove_Name(h.name.c_str());
+            // The file goes with its slot of the handler's, a handler on
+            // another thread waiting meanwhile: one that came between the
+            // two would leave the file, or remove the name once it is
+            // another run's. Once the process is ending, the handler
+            // removes it.
+            const Result_Making_Temp going;
+            if (going.may_go()) {
+                Result_Unregister(h.slot);
+                if (h.foreign) {
+                    // none of ours: left as it is
+                } else if (h.keep && h.existed) {
+                    // a folder left as it was found keeps the file a dead run left
+                    (void)Rewrite_File(h.fd, h.before.data(), h.before.size());
+                } else if (Node_Of(h.name.c_str()).same_file(h.node)) {
+                    // removed while held (a run that waits on it takes the next),
+                    // unless the name stands for another file now (made anew
+                    // after this one was removed by hand: another run's)
+                    Remove_Name(h.name.c_str());
+                }
             }
             Close_File(h.fd);
         }

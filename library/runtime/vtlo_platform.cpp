@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -394,6 +395,12 @@ File_View::~File_View() {
     if (map_) ::munmap(map_, map_size_);
 }
 
+int64_t Wall_Time_Ns() {
+    struct timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 double Cpu_Time() {
     timespec ts{};
     if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0)
@@ -516,6 +523,15 @@ File_Node Node_Of_Open(int fd) {
 }
 
 unsigned Own_User() { return static_cast<unsigned>(::geteuid()); }
+
+std::string User_Name(unsigned uid) {
+    struct passwd pw{};
+    struct passwd* found = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(static_cast<uid_t>(uid), &pw, buf.data(), buf.size(), &found) != 0 || !found || !pw.pw_name)
+        return {};
+    return pw.pw_name;
+}
 
 bool Sync_File_Data(int fd) {
     if (Sync_Refused(fd)) return false;

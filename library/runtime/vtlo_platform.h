@@ -236,6 +236,9 @@ File_Node Node_Of(const char* path, bool follow = false);
 File_Node Node_Of_Open(int fd);
 // The id of the user the process runs as (the owner of the files it makes).
 unsigned Own_User();
+// The name of the user of that id, as the system's user database gives it;
+// "" for a user it does not name.
+std::string User_Name(unsigned uid);
 
 // Syncs the file's bytes (and what is needed to read them back) to the disk,
 // again after an interruption: true when the system says they are there.
@@ -360,6 +363,9 @@ void Sleep_Milliseconds(int ms);
 
 // CPU seconds used by the process so far.
 double Cpu_Time();
+
+// The time of day in ns since 1970, as the times of files count it.
+int64_t Wall_Time_Ns();
 
 // CPU seconds used by the calling thread so far: what one call costs, with
 // neither the machine's load nor the process's other threads counted.

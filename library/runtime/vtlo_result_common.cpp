@@ -155,6 +155,17 @@ std::string Result_Folder_Of(const std::string& path) {
     return dir.empty() ? std::string(".") : dir;
 }
 
+unsigned Result_Folder_Users(const std::string& folder) {
+    const unsigned m = Node_Of(folder.c_str(), true).mode;
+    return ((m & 020u) ? 070u : 0u) | ((m & 002u) ? 007u : 0u);
+}
+
+std::string Result_User_Words(unsigned uid) {
+    const std::string name = User_Name(uid);
+    return name.empty() ? "the user of uid " + std::to_string(uid)
+                        : "user " + name + " (uid " + std::to_string(uid) + ")";
+}
+
 std::string Result_Absolute(const std::string& path) {
     namespace fs = std::filesystem;
     const fs::path given = path.empty() ? fs::path(".") : fs::path(path);

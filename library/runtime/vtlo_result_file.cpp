@@ -495,7 +495,8 @@ bool Result_File::Commit(bool written) {
             reason_ = locked.problem();
             good = false;
         } else if (const std::string left = Result_Sets_Left_In({folder}); !left.empty()) {
-            reason_ = "results of a run cut short that this run cannot finish lie there (" + left + ")";
+            reason_ = Result_Folder_Blocked(left);
+            if (reason_.empty()) reason_ = "results of a run cut short that this run cannot finish lie there (" + left + ")";
             good = false;
         }
         if (good && !Remake_From_Present()) good = false;

@@ -124,12 +124,14 @@
 // "a run of another host or pid space" where that file names none and the
 // system does not tell one; a holder that is stopped: "; it is stopped:
 // continue it with kill -CONT N or end it"). A run that finds the commit
-// record of a run of this host that still runs waits for it the same way,
-// whatever became of the lock file (removed by hand while its holder was
-// stopped, say): it never puts its set in place beside it. The lock file is
-// made writable for every user the folder lets write (its group, the
-// others, as the folder's mode gives them write), whatever the process's
-// mask. Where the lock cannot be taken in a folder the run may write (its
+// record of a run of this host that still runs, of its own user or
+// another, waits for it the same way, whatever became of the lock file
+// (removed by hand while its holder was stopped, say): it never puts its
+// set in place beside it. The lock file is made writable, and the records
+// readable (written by their owner alone), for every user the folder lets
+// write (its group, the others, as the folder's mode gives them write),
+// whatever the process's mask, so that a run of each user of a folder a
+// group shares tells the others' by them. Where the lock cannot be taken in a folder the run may write (its
 // name is a folder, a link, a pipe or another kind of file, the file cannot
 // be opened for writing, the system refuses the lock: ENOLCK, EDEADLK), no
 // result is put in place there: the folder is blocked as below, and the
@@ -236,8 +238,27 @@
 // folder is never written: no Result_File is made there (reason() says
 // why), a Result_Set made there answers ok() false, Result_Folder_Problem
 // gives the line, and a program then stops before it writes, with exit
-// status 1. A rename is only ever made of a regular file of this user named
-// as that run's temporary of its target, in the target's folder.
+// status 1 (a commit whose folder a run cut short blocked meanwhile fails
+// before its first rename, failed_reason() that line). A rename is only
+// ever made of a regular file of this user named as that run's temporary of
+// its target, in the target's folder.
+//
+// The set of another user's run is its owner's to finish. Its record, once
+// its run is no more (or of another host, or one the system does not tell
+// from a process of its id), blocks the folder, changing nothing: a run
+// beside it would be rolled back by that set's finish (a target put in place
+// since the record was written), or written over (its renames begun); the
+// line names the run and its user, and the way out: that user runs the
+// program in the folder again, which finishes it ("...: it was written by
+// process 4711 of host node1, a run of user alice (uid 1001) that is no
+// more; only that user may finish it (a run puts in place and removes only
+// files of its own user): have them run the program again in the folder,
+// which finishes it, then run the job again"). So does a record of another
+// user that this user may not read (an earlier build's, under a narrow
+// mask), once it is not being made. A record of another user cut short
+// (its run died writing it, no rename made) is no set: the results before
+// it stand, the run goes on beside it, and leaves its temporaries, which
+// its owner's next run judges it by, then removes.
 //
 // ---- The signal guard ----
 // A program that links this module installs a handler for each signal

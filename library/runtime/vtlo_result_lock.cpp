@@ -112,10 +112,7 @@ std::string Text_Of(int fd) {
 
 // The permissions of the lock file of the folder: read and write for its
 // owner, and for the group and the others where the folder lets them write.
-unsigned Lock_Mode(const std::string& folder) {
-    const unsigned m = Node_Of(folder.c_str(), true).mode;
-    return 0600u | ((m & 020u) ? 060u : 0u) | ((m & 002u) ? 006u : 0u);
-}
+unsigned Lock_Mode(const std::string& folder) { return 0600u | (Result_Folder_Users(folder) & 066u); }
 
 // ---- Waiting ----
 // Said once a run: that it waits, and (once too) that the run it waits for
@@ -355,18 +352,25 @@ Result_Folder_Locks::~Result_Folder_Locks() {
         Held& h = it->second;
         if (--h.depth > 0) continue;
         if (h.fd >= 0) {
-            // no longer the handler's (the name may soon be another run's)
-            Result_Unregister(h.slot);
-            if (h.foreign) {
-                // none of ours: left as it is
-            } else if (h.keep && h.existed) {
-                // a folder left as it was found keeps the file a dead run left
-                (void)Rewrite_File(h.fd, h.before.data(), h.before.size());
-            } else if (Node_Of(h.name.c_str()).same_file(h.node)) {
-                // removed while held (a run that waits on it takes the next),
-                // unless the name stands for another file now (made anew
-                // after this one was removed by hand: another run's)
-                Remove_Name(h.name.c_str());
+            // The file goes with its slot of the handler's, a handler on
+            // another thread waiting meanwhile: one that came between the
+            // two would leave the file, or remove the name once it is
+            // another run's. Once the process is ending, the handler
+            // removes it.
+            const Result_Making_Temp going;
+            if (going.may_go()) {
+                Result_Unregister(h.slot);
+                if (h.foreign) {
+                    // none of ours: left as it is
+                } else if (h.keep && h.existed) {
+                    // a folder left as it was found keeps the file a dead run left
+                    (void)Rewrite_File(h.fd, h.before.data(), h.before.size());
+                } else if (Node_Of(h.name.c_str()).same_file(h.node)) {
+                    // removed while held (a run that waits on it takes the next),
+                    // unless the name stands for another file now (made anew
+                    // after this one was removed by hand: another run's)
+                    Remove_Name(h.name.c_str());
+                }
             }
             Close_File(h.fd);
         }

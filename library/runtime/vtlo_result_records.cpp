@@ -1,10 +1,12 @@
 // The finishing of what runs cut short left: the state of a set read from
 // its commit records and its files as they lie now, the way it is finished
-// (its renames made, or its temporaries removed) and the doing of it, and
-// the folders a run may not write because they hold a set it cannot
-// finish (contract in vtlo_result_file.h; the records' forms are
-// vtlo_result_forms.cpp).
+// (its renames made, or its temporaries removed) and the doing of it, the
+// wait for a record whose run still runs (of any user), the sets of other
+// users' runs left to them, and the folders a run may not write because
+// they hold a set it cannot finish (contract in vtlo_result_file.h; the
+// records' forms are vtlo_result_forms.cpp).
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -87,17 +89,24 @@ Names Names_Of(const Result_Record& r, const std::string& dir) {
     return n;
 }
 
-// The record of the file `path`: a regular file of this user, read whole;
-// false when it is none or cut short.
-bool Read_Record(const std::string& path, Result_Record& r) {
+// The text of the record file `path`: a regular file (of this user, unless
+// `any_user`) read whole; false when it is none such.
+bool Record_Text(const std::string& path, std::string& text, bool any_user) {
     const int fd = Open_Reading(path, false);
     if (fd < 0) return false;
     const File_Node st = Node_Of_Open(fd);
-    bool ok = st.kind == File_Node::Kind::Regular && st.owner == Own_User() && st.size <= Record_Most;
-    std::string text(ok ? static_cast<std::size_t>(st.size) : 0, '\0');
+    bool ok = st.kind == File_Node::Kind::Regular && (any_user || st.owner == Own_User()) && st.size <= Record_Most;
+    text.assign(ok ? static_cast<std::size_t>(st.size) : 0, '\0');
     ok = ok && Read_Up_To(fd, text.data(), text.size()) == text.size();
     Close_File(fd);
-    return ok && Result_Parse_Record(text, r);
+    return ok;
+}
+
+// The record of the file `path`: a regular file of this user, read whole;
+// false when it is none or cut short.
+bool Read_Record(const std::string& path, Result_Record& r) {
+    std::string text;
+    return Record_Text(path, text, false) && Result_Parse_Record(text, r);
 }
 
 // Whether the run that wrote the record is gone, alive, or cannot be told:
@@ -528,11 +537,10 @@ void Put_Way(const Result_Record& r, const Set_State& s, Way way, const std::str
 }
 
 // Finishes the set of the record `path` (found in the folder `dir`, its
-// base name carrying `pid`, the file `node`), whose text is `text`; the
-// record's lock is held. A record of a run that still runs on this host is
-// waited for, whatever became of the lock file (its run puts its set in
-// place, then removes it). The set's state is read from its renames as
-// they lie now:
+// base name carrying `pid`, the file `node`: this user's), whose text is
+// `text`; the record's lock is held, and its run runs no more (one that
+// runs was waited for). The set's state is read from its renames as they
+// lie now:
 // - a rename made (its target is its temporary): the run died during its
 //   renames, or removing its records; the renames not made are made, the
 //   folders synced, the records removed;
@@ -567,21 +575,9 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
         return Cannot_Finish(dir, path, "it was written by " + who + Other_Host_Way_Out(named));
     Run_State state = dead_host ? Run_State::Gone : State_Of_Run(r);
     if (state == Run_State::Untold && Result_Said_Dead(named)) state = Run_State::Gone;
-    // A run puts its set in place holding the folders' locks, and removes
-    // its records before it lets go: a record of another run that runs is
-    // one being put in place (or of a run that is ending: a run killed lets
-    // go of its lock as its files are closed, before its process is gone).
-    // The run waits for it, whatever became of the lock file (removed by
-    // hand while its run was stopped, say), and never puts its own beside.
-    while (state == Run_State::Alive && r.pid != Process_Id()) {
-        Result_Say_Waiting(who, r.pid, dir);
-        Sleep_Milliseconds(20);
-        if (!Node_Of(path.c_str()).same_file(node)) return {};  // put in place, and its records removed
-        state = State_Of_Run(r);
-    }
     switch (state) {
         case Run_State::Alive:
-            return {};
+            return {};  // this run's own (another's that runs was waited for: Finish_Record)
         case Run_State::Untold:
             return Cannot_Finish(dir, path,
                                  "it was written by " + who +
@@ -621,23 +617,132 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
     return {Outcome::Finished, {}};
 }
 
-// Finishes the set of the record `path` of the folder `dir`, under the
-// record's lock: two runs starting at once in the folder, one finishes, the
-// other then finds the record gone.
-Outcome Finish_Record(const std::string& dir, const std::string& path, long pid) {
-    const int fd = Open_Reading(path, false);
-    if (fd < 0) return {};
-    File_Node st = Node_Of_Open(fd);
-    if (st.kind != File_Node::Kind::Regular || st.owner != Own_User() || !Lock_File(fd) ||
-        (st = Node_Of_Open(fd)).links == 0 || st.size > Record_Most) {
-        Close_File(fd);
-        return {};
+// Whether the file was made or changed within the last two seconds (a
+// record its run is writing now).
+bool Made_Lately(const File_Node& node) {
+    const int64_t now = Wall_Time_Ns();
+    return node.exists && now - node.status_ns < 2'000'000'000 && node.status_ns - now < 2'000'000'000;
+}
+
+// Whether the run of the record (its text `text`, whole or as far as it is
+// written: its run may be writing it; its file `node`, its name carrying
+// `pid`) runs now on this host, and is not this process. `who` then names
+// it, or is "" for a record whose head is not written yet, of a live id,
+// made lately: its run has just made it (it is waited for without a word,
+// until its text tells the run).
+bool Runs_Now(const std::string& text, long pid, const File_Node& node, std::string& who) {
+    who.clear();
+    if (pid == Process_Id()) return false;
+    Result_Record r;
+    if (!(Result_Parse_Record(text, r) && r.pid == pid) &&
+        (Result_Read_Record_Part(text, r) < 2 || r.pid != pid || r.boot.empty() || r.start.empty()))
+        return Process_Alive(pid) && Made_Lately(node);
+    if (r.host != Result_Host() || State_Of_Run(r) != Run_State::Alive) return false;
+    who = "process " + std::to_string(pid) + " of host " + r.host;
+    return true;
+}
+
+// The way out of a set of another user's run: "; " and what the users do.
+// `host` is the run's host where it is another (`dead_switch` false) or
+// where the system does not tell the run from a process of its id
+// (`dead_switch`), "" else; `then` what the owner's run does.
+std::string Owners_Way_Out(const std::string& host, bool dead_switch, const std::string& then = "finishes it") {
+    std::string how = "; only that user may finish it (a run puts in place and removes only files of its own user): "
+                      "have them run the program again in the folder";
+    if (!host.empty() && !dead_switch)
+        how += " on host " + host + " (or here with VTLO_RESULT_DEAD_HOST=" + host + ", once that host is gone)";
+    if (!host.empty() && dead_switch) how += " with VTLO_RESULT_DEAD_HOST=" + host + ", once that run is no more";
+    return how + ", which " + then + ", then run the job again";
+}
+
+// The set of the record `path` (found in `dir`, its name carrying `pid`,
+// its file `node`, its text `text`) of another user's run that runs no more
+// here: a run renames and removes only files of its own user, so the set
+// is its owner's to finish. One that stands (a whole record: its set
+// counts as put in place, or may be rolled back by its owner's finish; or
+// one damaged) blocks the folder, the line naming the owner and the way
+// out: a run beside it would be rolled back by that finish, or written
+// over. A record cut short whose run is gone, no rename it names made, is
+// no set: the results before it stand, and the run goes on beside it (its
+// owner's next run removes it).
+Outcome Other_Users_Set(const std::string& dir, const std::string& path, long pid, const File_Node& node,
+                        const std::string& text) {
+    const std::string user = Result_User_Words(node.owner), here = Result_Host();
+    Result_Record r;
+    if (Result_Parse_Record(text, r) && r.pid == pid) {
+        const std::string host = r.host.empty() ? "?" : r.host;
+        const std::string who = "it was written by process " + std::to_string(pid) + " of host " + host + ", a run of " + user;
+        if (r.host != here && !Result_Said_Dead(host)) return Cannot_Finish(dir, path, who + Owners_Way_Out(host, false));
+        if (r.host == here && State_Of_Run(r) == Run_State::Untold && !Result_Said_Dead(host))
+            return Cannot_Finish(dir, path,
+                                 who + ", and a process of that id runs, which the system does not tell from that run" +
+                                     Owners_Way_Out(here, true));
+        return Cannot_Finish(dir, path, who + " that is no more" + Owners_Way_Out({}, false));
     }
-    std::string text(static_cast<std::size_t>(st.size), '\0');
-    text.resize(Read_Up_To(fd, text.data(), text.size()));
-    const Outcome out = Finish_Locked(dir, path, pid, st, text);
-    Close_File(fd);
-    return out;
+    const std::string host = Result_Record_Host(text);
+    if (text.size() >= 4 && text.compare(text.size() - 4, 4, std::string("end\0", 4)) == 0)
+        return Cannot_Finish(dir, path,
+                             "it is damaged (its text fails its check), a record of " + user +
+                                 Owners_Way_Out({}, false, "says what to do"));
+    if (!host.empty() && host != here && !Result_Said_Dead(host))
+        return Cannot_Finish(dir, path,
+                             "it is cut short, and was written on host " + host + " by a run of " + user +
+                                 Owners_Way_Out(host, false));
+    if (Cut_After_A_Rename(text, dir) || Renamed_After(dir, pid, node))
+        return Cannot_Finish(dir, path,
+                             "it is cut short, but a rename it names was made, a record of " + user +
+                                 Owners_Way_Out({}, false, "says what to do"));
+    return {};
+}
+
+// Finishes the set of the record `path` of the folder `dir`. A record of a
+// run that still runs on this host, of this user or another, is waited for
+// (and said once), whatever became of the lock file: a run puts its set in
+// place holding the folders' locks and removes its records before it lets
+// go, so such a record is one being put in place (or of a run that is
+// ending: a run killed lets go of its lock as its files are closed, before
+// its process is gone); it is never put in place beside. A record of this
+// user is finished under the record's own lock (two runs starting at once
+// in the folder: one finishes, the other then finds the record gone);
+// another user's is left to that user (Other_Users_Set), and one this user
+// may not read (an earlier build's, made under a narrow mask) blocks the
+// folder, unless it is being made.
+Outcome Finish_Record(const std::string& dir, const std::string& path, long pid) {
+    for (;;) {
+        const int fd = Open_Reading(path, false);
+        if (fd < 0) {
+            const int err = errno;
+            const File_Node node = Node_Of(path.c_str());
+            if (err != EACCES || node.kind != File_Node::Kind::Regular || node.owner == Own_User()) return {};
+            if (pid != Process_Id() && Process_Alive(pid) && Made_Lately(node)) {
+                Sleep_Milliseconds(20);  // its run gives it its mode before it writes it
+                continue;
+            }
+            return Cannot_Finish(dir, path,
+                                 "it is a record of " + Result_User_Words(node.owner) + ", which this run may not read" +
+                                     Owners_Way_Out({}, false));
+        }
+        File_Node st = Node_Of_Open(fd);
+        const bool own = st.owner == Own_User();
+        if (st.kind != File_Node::Kind::Regular || st.size > Record_Most ||
+            (own && (!Lock_File(fd) || (st = Node_Of_Open(fd)).links == 0 || st.size > Record_Most))) {
+            Close_File(fd);
+            return {};
+        }
+        std::string text(static_cast<std::size_t>(st.size), '\0');
+        text.resize(Read_Up_To(fd, text.data(), text.size()));
+        std::string who;
+        if (Runs_Now(text, pid, st, who)) {
+            Close_File(fd);
+            if (!who.empty()) Result_Say_Waiting(who, pid, dir);
+            Sleep_Milliseconds(20);
+            if (!Node_Of(path.c_str()).same_file(st)) return {};  // put in place, and its records removed
+            continue;
+        }
+        const Outcome out = own ? Finish_Locked(dir, path, pid, st, text) : Other_Users_Set(dir, path, pid, st, text);
+        Close_File(fd);
+        return out;
+    }
 }
 
 // The records in the folder (absolute names) with the process ids their
@@ -706,8 +811,14 @@ std::string Result_Folder_Blocked(const std::string& folder) {
 std::vector<std::string> Result_Temps_Of_Records(const std::string& folder) {
     std::vector<std::string> temps;
     for (const auto& [path, pid] : Records_In(folder)) {
+        // of any user; a record cut short names those it names as far as
+        // it goes (one of another user stays until its owner's run judges
+        // it by them: a temporary removed, and its node given to a later
+        // file, would read as a rename made)
+        std::string text;
         Result_Record r;
-        if (!Read_Record(path, r)) continue;
+        if (!Record_Text(path, text, true)) continue;
+        if (!Result_Parse_Record(text, r)) Result_Read_Record_Part(text, r);
         for (const std::string& t : Names_Of(r, folder).temps) temps.push_back(t);
     }
     return temps;

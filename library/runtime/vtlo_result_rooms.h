@@ -191,6 +191,14 @@ std::string Result_Content_Check(const std::string& path, std::uint64_t length =
 std::string Result_Hex16(std::uint64_t v);
 // The folder of a name ("." for none).
 std::string Result_Folder_Of(const std::string& path);
+// The permission bits of the users besides its owner whom the folder lets
+// make files there: 070 for its group when it gives the group write, 007 for
+// the others when it gives them write. The files those users' runs must
+// read or write (the lock file, the commit records) are given these bits.
+unsigned Result_Folder_Users(const std::string& folder);
+// The owner of a file in words: "user alice (uid 1001)", or "the user of
+// uid 4242" for a user the system does not name.
+std::string Result_User_Words(unsigned uid);
 // The absolute name of `path` ("" is "."), made from the working folder by
 // its words alone (no link followed, "." and ".." taken out, no "/" at its
 // end).
@@ -239,13 +247,15 @@ std::string Result_Identity(const File_Node& node);
 // there. Finish_Dead_Commits decides it.
 std::string Result_Folder_Blocked(const std::string& folder);
 // The temporaries (absolute names) that records still standing in the
-// folder name: no removal of stale temporaries touches them.
+// folder name (records of any user; one cut short as far as it goes): no
+// removal of stale temporaries touches them.
 std::vector<std::string> Result_Temps_Of_Records(const std::string& folder);
 // Before a commit writes in these folders (absolute names), under their
 // locks: the sets of runs cut short there (those that died while this run
 // worked, and those left because they reach a folder the run did not write
 // then) are finished; "" when none stands, else the record of one that
-// still does or the folder blocked (the commit then puts nothing in place).
+// still does or the folder blocked (the commit then puts nothing in place,
+// and says why by the folder's line, Result_Folder_Blocked).
 std::string Result_Sets_Left_In(const std::vector<std::string>& folders);
 
 }  // namespace vtlo

@@ -96,6 +96,11 @@ bool Write_Record(const std::string& name, const std::string& text, bool syncing
         slot = -1;
         return false;
     }
+    // readable for every user the folder lets write, whatever the process's
+    // mask: a run of another user there tells a live run's record and waits
+    // for it (only its owner's runs may write it, or finish its set)
+    const unsigned mode = Node_Of_Open(fd).mode, readable = mode | (Result_Folder_Users(Result_Folder_Of(name)) & 044u);
+    if (readable != mode) (void)Set_Open_File_Mode(fd, readable);
     errno = 0;
     bool ok = Write_All(fd, text.data(), text.size());
     if (ok && syncing) ok = Sync_File_Data(fd);
@@ -203,8 +208,12 @@ bool Result_Set::Commit() {
     const Result_Folder_Locks locked(folders);
     if (!locked.problem().empty()) return fail(locked.refused(), locked.problem());
     // a folder where a run cut short left a set this run cannot finish
-    if (const std::string left = Result_Sets_Left_In(folders); !left.empty())
-        return fail(left, "results of a run cut short that this run cannot finish lie there");
+    if (const std::string left = Result_Sets_Left_In(folders); !left.empty()) {
+        // a folder blocked meanwhile (a run cut short while this one worked)
+        // is said by its line, which tells what to do
+        const std::string line = Result_Folder_Blocked(left);
+        return fail(left, line.empty() ? "results of a run cut short that this run cannot finish lie there" : line);
+    }
     // an appender appends to its target as it is now, a file read at the
     // start takes into it what the run learnt
     for (std::size_t k : renamed) {

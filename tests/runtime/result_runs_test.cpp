@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,6 +28,7 @@
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_result_rooms.h"
+#include "tests/support/privilege.h"
 #include "tests/support/result_records.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,6 +67,18 @@ pid_t start_child(const std::function<int()>& body, const fs::path& err = {}) {
     }
     return p;
 }
+
+// Ends the child (killed, and waited for) at the end of the scope, where a
+// failed assertion left it running or stopped.
+struct Child_Ended {
+    const pid_t& p;
+    ~Child_Ended() {
+        if (p > 0 && ::waitpid(p, nullptr, WNOHANG) == 0) {
+            ::kill(p, SIGKILL);
+            ::waitpid(p, nullptr, 0);
+        }
+    }
+};
 
 // A line a child writes into a pipe: the moment a parent waits for.
 struct Signal_Pipe {
@@ -1189,29 +1203,38 @@ TEST(ResultRuns, ALockThatCannotBeTakenStopsTheRunBeforeItsFirstRename) {
 
 namespace {
 
-// The mode of the folder's lock file as its holder sees it at its first rename.
-unsigned lock_mode_seen = 0;
+// The modes of the folder's lock file and of its commit record as their
+// run sees them at its first rename.
+unsigned lock_mode_seen = 0, record_mode_seen = 0;
 std::string lock_watched;
 
 void note_lock_mode(Result_Step step, const std::string&, const std::string&) {
     struct stat st{};
-    if (step == Result_Step::Rename && lock_mode_seen == 0 && ::lstat(lock_watched.c_str(), &st) == 0)
-        lock_mode_seen = st.st_mode & 07777;
+    if (step != Result_Step::Rename || lock_mode_seen != 0 || ::lstat(lock_watched.c_str(), &st) != 0) return;
+    lock_mode_seen = st.st_mode & 07777;
+    for (const auto& e : fs::directory_iterator(fs::path(lock_watched).parent_path()))
+        if (e.path().filename().string().rfind(Result_Record_Prefix, 0) == 0 && ::lstat(e.path().c_str(), &st) == 0)
+            record_mode_seen = st.st_mode & 07777;
 }
 
 }  // namespace
 
-TEST(ResultRuns, TheLockFileIsWritableForEveryUserTheFolderLetsWrite) {
-    // Whatever the process's mask (here 077): read and write for the owner,
-    // and for the group and the others where the folder gives them write; a
-    // lock file of ours left with a narrower mode is widened so.
+TEST(ResultRuns, TheLockFileIsWritableAndTheRecordsReadableForEveryUserTheFolderLetsWrite) {
+    // Whatever the process's mask (here 077): the lock file read and write
+    // for the owner, and for the group and the others where the folder
+    // gives them write; a lock file of ours left with a narrower mode is
+    // widened so. The commit records: read and write for the owner, read
+    // for the group and the others where the folder gives them write (a
+    // run of theirs tells a live run's record by its text), written by no
+    // one else.
     const struct {
-        unsigned folder, lock;
+        unsigned folder, lock, record;
         bool left_narrow;  // a lock file of this user, 0600, left by a dead run
     } cases[] = {
-        {0700, 0600, false}, {0755, 0600, false}, {0770, 0660, false}, {0775, 0660, false},
-        {02775, 0660, false}, {0777, 0666, false}, {01777, 0666, false}, {0773, 0666, false},
-        {0770, 0660, true},  {0777, 0666, true},
+        {0700, 0600, 0600, false}, {0755, 0600, 0600, false}, {0770, 0660, 0640, false},
+        {0775, 0660, 0640, false}, {02775, 0660, 0640, false}, {0777, 0666, 0644, false},
+        {01777, 0666, 0644, false}, {0773, 0666, 0644, false}, {0770, 0660, 0640, true},
+        {0777, 0666, 0644, true},
     };
     test_support::Temp_Dir out("vtlo_result_runs_lock_mode_out_");
     for (const auto& c : cases) {
@@ -1231,13 +1254,13 @@ TEST(ResultRuns, TheLockFileIsWritableForEveryUserTheFolderLetsWrite) {
             ::umask(077);
             Result_File_On_Step(note_lock_mode);
             const int code = commit_two(r, "new");
-            put(seen, std::to_string(lock_mode_seen));
+            put(seen, std::to_string(lock_mode_seen) + " " + std::to_string(record_mode_seen));
             return code;
         }));
         ::chmod(dir.path.c_str(), 0700);
         ASSERT_TRUE(WIFEXITED(st)) << st;
         EXPECT_EQ(WEXITSTATUS(st), 0);
-        EXPECT_EQ(slurp(seen), std::to_string(c.lock)) << "(in decimal)";
+        EXPECT_EQ(slurp(seen), std::to_string(c.lock) + " " + std::to_string(c.record)) << "(in decimal)";
         EXPECT_EQ(r.state(), "new");
         EXPECT_FALSE(fs::exists(lock));
     }
@@ -1334,6 +1357,62 @@ TEST(ResultRuns, ARunThatMeetsALiveRunsRecordWaitsForItWhateverBecameOfTheLock) 
         EXPECT_EQ(r.state(), "second");
         EXPECT_EQ(slurp(r.top / "all.col"), "head\nfirst line 0\nfirst line 1\nfirst line 2\n"
                                             "second line 0\nsecond line 1\nsecond line 2\n");
+        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    }
+}
+
+TEST(ResultRuns, ARecordItsLiveRunIsWritingIsWaitedFor) {
+    // A run finds the record of a live run of this host that is not whole
+    // yet (its lock file gone): made, its text not yet written; or written
+    // in part, its head whole. It is its run's, which writes it, then puts
+    // its set in place and removes it: the run waits (without a word while
+    // the record tells nothing of its run, then saying once for whom), puts
+    // nothing in place beside it, and goes on once it is gone.
+    for (const bool head_whole : {false, true}) {
+        SCOPED_TRACE(head_whole ? "written in part, its head whole" : "made, its text not yet written");
+        test_support::Temp_Dir dir("vtlo_result_runs_being_written_");
+        const Two_Results r(dir.path);
+        r.put_all("old");
+        put(r.top / "all.col", "head\n");
+        // the live run: a process of this host that waits
+        const pid_t live = start_child([] {
+            ::sleep(600);
+            return 0;
+        });
+        const Child_Ended live_ended{live};
+        Result_Record rec;
+        rec.host = Result_Host();
+        rec.boot = Boot_Id();
+        rec.pid = live;
+        ASSERT_TRUE(until([&] { return !(rec.start = Process_Start(live)).empty(); }));
+        rec.folder_id = Result_Identity(Node_Of(dir.path.c_str(), true));
+        const std::string name = std::string(Result_Record_Prefix) + std::to_string(live) + "_1";
+        rec.renames.push_back({"." + std::string("run.hkl.tmp") + std::to_string(live) + "_1@" + Result_Host_Tag(),
+                               "run.hkl", Result_Identity(Node_Of((r.top / "run.hkl").c_str())), "1:1", "", "", false});
+        rec.records = {name};
+        const std::string text = Result_Record_Text(rec);
+        put(r.top / name, head_whole ? text.substr(0, text.size() / 2) : std::string());
+        const fs::path err = dir.path / "second.err";
+        const pid_t second = start_child([&] { return commit_appending(r, "second"); }, err);
+        const Child_Ended second_ended{second};
+        if (!head_whole) {
+            ::usleep(100000);
+            EXPECT_EQ(slurp(err), "") << "a line said before the record tells its run";
+            put(r.top / name, text);
+        }
+        const std::string line = " => Waiting for process " + std::to_string(live) + " of host " + Host_Name() +
+                                 ", which puts its results in place in " + dir.path.string() + "\n";
+        ASSERT_TRUE(until([&] { return !slurp(err).empty(); })) << "the second run did not say that it waits";
+        ::usleep(200000);
+        EXPECT_EQ(::waitpid(second, nullptr, WNOHANG), 0) << "the second run did not wait";
+        EXPECT_EQ(r.state(), "old");
+        fs::remove(r.top / name);
+        const int second_st = wait_child(second);
+        ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st << slurp(err);
+        EXPECT_EQ(slurp(err), line);
+        fs::remove(err);
+        EXPECT_EQ(r.state(), "second");
+        EXPECT_EQ(slurp(r.top / "all.col"), "head\nsecond line 0\nsecond line 1\nsecond line 2\n");
         EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
     }
 }
@@ -1744,4 +1823,289 @@ TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinis
         }
         fs::remove_all(copy);
     }
+}
+
+// ---- Runs of two users in a folder they share ----
+
+namespace {
+
+// Two users of no name and no group but their own: the one whose run is
+// stopped or cut short, and the one whose run comes after it.
+constexpr unsigned Holder_Uid = 4242, Later_Uid = 4243;
+
+// The owner of a file as the lines name it.
+std::string user_words(unsigned uid) {
+    const passwd* pw = ::getpwuid(uid);
+    return pw ? "user " + std::string(pw->pw_name) + " (uid " + std::to_string(uid) + ")"
+              : "the user of uid " + std::to_string(uid);
+}
+
+// The folder, its sub folders and its files open to every user: an
+// experiment folder a group shares.
+void open_to_every_user(const fs::path& dir) {
+    ::chmod(dir.c_str(), 0777);
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        ::chmod(e.path().c_str(), e.is_directory() ? 0777 : 0666);
+}
+
+// The commit records under the folder.
+std::vector<fs::path> records_under(const fs::path& dir) {
+    std::vector<fs::path> v;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().filename().string().rfind(Result_Record_Prefix, 0) == 0) v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// A run of the user `uid` in a child: the folder's problem ("" when it may
+// write there: its set "<text>" then put in place, appending to all.col)
+// written into `said`; 0 when put in place, 10 when blocked.
+int run_as(unsigned uid, const Two_Results& r, const std::string& text, const fs::path& said) {
+    return wait_child(start_child([&] {
+        if (!test_support::Become_User(uid)) return 20;
+        const std::string problem = Result_Folder_Problem(r.top.string());
+        put(said, problem);
+        return problem.empty() ? commit_appending(r, text) : 10;
+    }));
+}
+
+}  // namespace
+
+TEST(ResultRuns, ALiveRunOfAnotherUserIsWaitedForWhateverBecameOfTheLock) {
+    // In a folder every user may write, a run of one user, under the mask
+    // 077, stops (SIGSTOP) at its first rename, its records written; its
+    // lock files are removed by hand and a run of another user starts. The
+    // record is readable for the folder's users (written by its owner
+    // alone): the second run tells the live run by it, says once that it
+    // waits for it and that it is stopped, and puts nothing in place beside
+    // it. Continued, the first puts its set in place, the second then its
+    // own: both runs' appended lines kept, nothing left.
+    if (const std::string refused = test_support::Other_User_Refused(); !refused.empty()) GTEST_SKIP() << refused;
+    test_support::Temp_Dir dir("vtlo_result_runs_two_users_live_");
+    const Two_Results r(dir.path);
+    r.put_all("old");
+    put(r.top / "all.col", "head\n");
+    open_to_every_user(dir.path);
+    const Signal_Pipe renaming;
+    const pid_t first = start_child([&] {
+        if (!test_support::Become_User(Holder_Uid)) return 20;
+        ::umask(077);
+        pause_at = 1;
+        at_rename = &renaming;
+        Result_File_On_Step(stop_on_rename);
+        return commit_appending(r, "first");
+    });
+    const Child_Ended first_ended{first};
+    ASSERT_TRUE(renaming.wait());
+    ASSERT_TRUE(until([&] { return stopped(first); }));
+    for (const fs::path& rec : records_under(dir.path)) {
+        struct stat st{};
+        ASSERT_EQ(::stat(rec.c_str(), &st), 0) << rec;
+        EXPECT_EQ(st.st_uid, Holder_Uid) << rec;
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << rec << " (in decimal)";
+    }
+    for (const fs::path& d : {r.top, r.top / "sub"}) fs::remove(d / Result_Lock_Name);
+    const fs::path err = dir.path / "second.err";
+    const pid_t second = start_child(
+        [&] { return test_support::Become_User(Later_Uid) ? commit_appending(r, "second") : 20; }, err);
+    const Child_Ended second_ended{second};
+    // it waits, and says so
+    ASSERT_TRUE(until([&] { return !slurp(err).empty(); })) << "the second run did not say that it waits";
+    ::usleep(300000);
+    EXPECT_EQ(::waitpid(second, nullptr, WNOHANG), 0) << "the second run did not wait";
+    EXPECT_EQ(r.state(), "old");
+    EXPECT_EQ(slurp(r.top / "all.col"), "head\n");
+    ::kill(first, SIGCONT);
+    const int first_st = wait_child(first), second_st = wait_child(second);
+    ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
+    ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st << slurp(err);
+    EXPECT_EQ(slurp(err), " => Waiting for process " + std::to_string(first) + " of host " + Host_Name() +
+                              ", which puts its results in place in " + dir.path.string() +
+                              "; it is stopped: continue it with kill -CONT " + std::to_string(first) +
+                              " or end it\n");
+    fs::remove(err);
+    EXPECT_EQ(r.state(), "second");
+    EXPECT_EQ(slurp(r.top / "all.col"), "head\nfirst line 0\nfirst line 1\nfirst line 2\n"
+                                        "second line 0\nsecond line 1\nsecond line 2\n");
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+}
+
+TEST(ResultRuns, ASetOfAnotherUsersRunThatIsGoneIsLeftToItsOwner) {
+    // In a folder every user may write, a run of one user appending to
+    // all.col and replacing run.hkl and sub/run.bxp is killed (SIGKILL) at
+    // a rename. A run of another user may not finish its set (a rename is
+    // only made of a file of the run's own user), nor put its own beside
+    // it, which that set's finish would roll back or write over: the folder
+    // is blocked, changed not at all, and the line names the owner and the
+    // way out. The owner's next run there finishes the set; the other
+    // user's run then adds its lines: every line of the runs whose sets
+    // were put in place, once each. A record cut short (its run died
+    // writing it, before any rename) is no set: the other user's run goes
+    // on beside it, and the owner's next run removes it.
+    if (const std::string refused = test_support::Other_User_Refused(); !refused.empty()) GTEST_SKIP() << refused;
+    const std::string way = "; only that user may finish it (a run puts in place and removes only files of its own "
+                            "user): have them run the program again in the folder, which finishes it, then run the "
+                            "job again";
+    const std::string owner = user_words(Holder_Uid), host = Host_Name();
+    struct Case {
+        const char* what;
+        int killed_at;                                             // the rename the first run is killed at
+        std::function<void(const fs::path& record)> then;          // what becomes of each of its records
+        std::function<std::string(pid_t first)> why;               // the line's why ("": not blocked)
+    };
+    const std::vector<Case> cases = {
+        {"killed before its first rename", 1, [](const fs::path&) {},
+         [&](pid_t p) {
+             return "it was written by process " + std::to_string(p) + " of host " + host + ", a run of " + owner +
+                    " that is no more" + way;
+         }},
+        {"killed after its first rename", 2, [](const fs::path&) {},
+         [&](pid_t p) {
+             return "it was written by process " + std::to_string(p) + " of host " + host + ", a run of " + owner +
+                    " that is no more" + way;
+         }},
+        {"its records readable by their owner alone (an earlier build's, under a narrow mask)", 1,
+         [](const fs::path& rec) { ::chmod(rec.c_str(), 0600); },
+         [&](pid_t) { return "it is a record of " + owner + ", which this run may not read" + way; }},
+        {"its records cut short (its run died writing them)", 1,
+         [](const fs::path& rec) {
+             fs::resize_file(rec, fs::file_size(rec) / 2);
+             // the next run's results written a tick of the file times
+             // after the record, as after a run's death they are (a file
+             // written before it and renamed since would be one of its run)
+             ::usleep(20000);
+         },
+         [](pid_t) { return ""; }},
+    };
+    test_support::Temp_Dir out("vtlo_result_runs_two_users_out_");
+    ::chmod(out.path.c_str(), 0777);
+    // what each user's run said (a file of each)
+    const fs::path said = out.path / "said", owner_said = out.path / "owner_said";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::Temp_Dir dir("vtlo_result_runs_two_users_gone_");
+        const Two_Results r(dir.path);
+        r.put_all("old");
+        put(r.top / "all.col", "head\n");
+        open_to_every_user(dir.path);
+        const pid_t first = start_child([&] {
+            if (!test_support::Become_User(Holder_Uid)) return 20;
+            pause_at = c.killed_at;
+            pause_ms = -1;
+            Result_File_On_Step(pause_on_rename);
+            return commit_appending(r, "first");
+        });
+        const int first_st = wait_child(first);
+        ASSERT_TRUE(WIFSIGNALED(first_st) && WTERMSIG(first_st) == SIGKILL) << first_st;
+        const std::vector<fs::path> records = records_under(dir.path);
+        ASSERT_EQ(records.size(), 2u);
+        for (const fs::path& rec : records) c.then(rec);
+        const std::string why = c.why(first);
+        const std::string first_lines = "first line 0\nfirst line 1\nfirst line 2\n",
+                          second_lines = "second line 0\nsecond line 1\nsecond line 2\n";
+        if (why.empty()) {
+            EXPECT_EQ(run_as(Later_Uid, r, "second", said), 0) << slurp(said);
+            EXPECT_EQ(r.state(), "second");
+            EXPECT_EQ(slurp(r.top / "all.col"), "head\n" + second_lines);
+            EXPECT_EQ(records_under(dir.path), records) << "another user's records were removed";
+            // the owner's next run removes them, and its temporaries
+            EXPECT_EQ(run_as(Holder_Uid, r, "third", owner_said), 0) << slurp(owner_said);
+            EXPECT_EQ(r.state(), "third");
+            EXPECT_EQ(slurp(r.top / "all.col"), "head\n" + second_lines + "third line 0\nthird line 1\nthird line 2\n");
+            EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+            continue;
+        }
+        const auto before = all_bytes(dir.path);
+        EXPECT_EQ(WEXITSTATUS(run_as(Later_Uid, r, "second", said)), 10);
+        EXPECT_EQ(slurp(said), dir.path.string() + " holds results of a run cut short that this run cannot finish: " +
+                                   why + " (record " + record_in(r.top).filename().string() + ")");
+        EXPECT_EQ(all_bytes(dir.path), before) << "a blocked folder was changed";
+        // its owner's run finishes it, then the other user's goes on
+        const fs::path err = out.path / "owner.err";
+        EXPECT_EQ(wait_child(start_child(
+                      [&] {
+                          if (!test_support::Become_User(Holder_Uid)) return 20;
+                          return Result_Folder_Problem(r.top.string()).empty() ? 0 : 10;
+                      },
+                      err)),
+                  0)
+            << slurp(err);
+        EXPECT_NE(slurp(err).find(" => Put in place the rest of the results of a run cut short (process " +
+                                  std::to_string(first) + " of host " + host + ") in " + dir.path.string()),
+                  std::string::npos)
+            << slurp(err);
+        EXPECT_EQ(run_as(Later_Uid, r, "second", said), 0) << slurp(said);
+        EXPECT_EQ(r.state(), "second");
+        EXPECT_EQ(slurp(r.top / "all.col"), "head\n" + first_lines + second_lines);
+        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    }
+}
+
+TEST(ResultRuns, ARunWhoseFolderAnotherUsersRunCutShortMeanwhileSaysWhatToDo) {
+    // A run of one user has made its set and its results when a run of
+    // another user in the folder is killed before its first rename, its set
+    // whole in its records. The first's commit puts nothing in place: its
+    // reason is the folder's line, which names the owner and the way out;
+    // taken (the owner's run finishes the set), the first's job run again
+    // adds its lines after the other's.
+    if (const std::string refused = test_support::Other_User_Refused(); !refused.empty()) GTEST_SKIP() << refused;
+    test_support::Temp_Dir dir("vtlo_result_runs_two_users_meanwhile_");
+    test_support::Temp_Dir out("vtlo_result_runs_two_users_meanwhile_out_");
+    ::chmod(out.path.c_str(), 0777);
+    const Two_Results r(dir.path);
+    r.put_all("old");
+    put(r.top / "all.col", "head\n");
+    open_to_every_user(dir.path);
+    const fs::path said = out.path / "said";
+    const Signal_Pipe made, go;
+    const pid_t later = start_child([&] {
+        if (!test_support::Become_User(Later_Uid)) return 20;
+        Result_Set set(r.top.string());
+        for (const fs::path& t : r.targets) {
+            Result_File f(t.string());
+            f.stream() << "second " << t.filename().string() << "\n";
+            if (!set.Add(std::move(f))) return 3;
+        }
+        Result_File col((r.top / "all.col").string(), Result_Mode::Append);
+        col.stream() << "second line\n";
+        if (!set.Add(std::move(col))) return 3;
+        made.tell();
+        if (!go.wait()) return 4;
+        if (set.Commit()) return 0;
+        put(said, set.failed_reason());
+        return 10;
+    });
+    const Child_Ended later_ended{later};
+    ASSERT_TRUE(made.wait());
+    const pid_t cut = start_child([&] {
+        if (!test_support::Become_User(Holder_Uid)) return 20;
+        pause_at = 1;
+        pause_ms = -1;
+        Result_File_On_Step(pause_on_rename);
+        return commit_appending(r, "first");
+    });
+    const int cut_st = wait_child(cut);
+    ASSERT_TRUE(WIFSIGNALED(cut_st) && WTERMSIG(cut_st) == SIGKILL) << cut_st;
+    const std::string record = record_in(r.top).filename().string();
+    go.tell();
+    EXPECT_EQ(WEXITSTATUS(wait_child(later)), 10);
+    EXPECT_EQ(slurp(said), dir.path.string() + " holds results of a run cut short that this run cannot finish: it was "
+                                               "written by process " +
+                               std::to_string(cut) + " of host " + Host_Name() + ", a run of " + user_words(Holder_Uid) +
+                               " that is no more; only that user may finish it (a run puts in place and removes only "
+                               "files of its own user): have them run the program again in the folder, which "
+                               "finishes it, then run the job again (record " +
+                               record + ")");
+    EXPECT_EQ(r.state(), "old");
+    EXPECT_EQ(slurp(r.top / "all.col"), "head\n");
+    EXPECT_EQ(wait_child(start_child([&] {
+                  if (!test_support::Become_User(Holder_Uid)) return 20;
+                  return Result_Folder_Problem(r.top.string()).empty() ? 0 : 10;
+              })),
+              0);
+    EXPECT_EQ(r.state(), "first");
+    EXPECT_EQ(run_as(Later_Uid, r, "second", out.path / "said_again"), 0) << slurp(out.path / "said_again");
+    EXPECT_EQ(slurp(r.top / "all.col"), "head\nfirst line 0\nfirst line 1\nfirst line 2\n"
+                                        "second line 0\nsecond line 1\nsecond line 2\n");
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
 }

@@ -13,13 +13,35 @@
 // another host name, a folder bound read-only, a small disk) is taken by the
 // Python tests around the program or test tool they run
 // (tests/python/privilege.py).
+//
+// A test of runs of two users (a folder shared by a group) forks a child
+// that becomes another, unprivileged user (Become_User): only root may, and
+// for any other user the test is skipped with Other_User_Refused() as its
+// reason, the one skip the suite allows.
 #pragma once
 
+#include <grp.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace test_support {
 
 // Whether file permissions bind the running user (false for root).
 inline bool Permissions_Bind() { return ::geteuid() != 0; }
+
+// Why a child of this process cannot run as another user: "" for root;
+// the skip line of such a test for any other user.
+inline std::string Other_User_Refused() {
+    return ::geteuid() == 0 ? std::string()
+                            : "runs of two distinct real users need root (setresuid to another uid): a user "
+                              "namespace of an ordinary user maps its own uid only";
+}
+
+// Makes the calling process (a forked child) the user `uid` of the group
+// `uid` and no other; false when the system refuses it.
+inline bool Become_User(unsigned uid) {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
+}
 
 }  // namespace test_support

@@ -316,6 +316,98 @@ def test_a_lock_file_removed_while_its_holder_is_stopped_keeps_both_runs_lines(t
     assert hidden(d) == []
 
 
+# ---- Runs of two users in a folder they share ----
+
+LATER_UID = OTHER_UID + 1  # another user of no name
+
+
+def test_a_stopped_run_of_another_user_is_waited_for_whatever_became_of_its_lock(shared, tarvo_runs):
+    """In a folder every user may write, a run of one user (under the mask
+    077) stopped before its first rename, its lock file removed by hand, a
+    run of another user started, the first continued some seconds later:
+    the record is readable for the folder's users, the second waits, says
+    once that the first is stopped, naming it, and both runs' lines are
+    kept."""
+    base, once, block = tarvo_runs
+    holder = privilege.other_user_command(OTHER_UID) + ["sh", "-c", 'umask 077; exec "$@"', "sh"]
+    later = privilege.other_user_command(LATER_UID)
+    d = shared / "run"
+    shutil.copytree(base, d)
+    open_to_all(d)
+    first = Running("Tarvo", d, ["r"], env_more={"VTLO_RESULT_STOP_AT_RENAME": "1"}, wrapper=holder)
+    second = None
+    try:
+        until(lambda: state_of(first.proc.pid) == "T" or first.proc.poll() is not None, what="the first run's stop")
+        assert state_of(first.proc.pid) == "T", first.text()[-3000:]
+        records = [d / h for h in hidden(d) if RECORD.match(pathlib.Path(h).name)]
+        assert records, "no record of the stopped run stands"
+        for rec in records:
+            st = os.stat(rec)
+            assert (st.st_uid, oct(st.st_mode & 0o7777)) == (OTHER_UID, "0o644"), rec
+        (d / LOCK).unlink()
+        second = Running("Tarvo", d, ["r"], wrapper=later)
+        until(lambda: waiting_lines(second.text()) or second.proc.poll() is not None,
+              what="the second run's waiting line")
+        time.sleep(STOPPED_FOR)
+        assert second.proc.poll() is None, "the second run did not wait: " + second.text()[-2000:]
+        assert lines_of_runs(d, once, block) == runs_lines(0, block)
+        os.kill(first.proc.pid, signal.SIGCONT)
+        (rc1, out1), (rc2, out2) = first.wait(), second.wait()
+    finally:
+        for r in (first, second):
+            if r is not None and r.proc.poll() is None:
+                r.proc.kill()
+                r.wait()
+    assert rc1 == 0, out1[-3000:]
+    assert rc2 == 0, out2[-3000:]
+    pid, folder = first.proc.pid, os.path.realpath(d)
+    assert waiting_lines(out2) == [
+        f" => Waiting for process {pid} of host {HOST}, which puts its results in place in {folder}; it is stopped: "
+        f"continue it with kill -CONT {pid} or end it"]
+    assert lines_of_runs(d, once, block) == runs_lines(2, block)
+    assert hidden(d) == []
+
+
+@pytest.mark.parametrize("at", [1, 2], ids=["killed before its first rename", "killed after r.col's rename"])
+def test_a_set_of_another_users_run_cut_short_is_left_to_its_owner(shared, tarvo_runs, at):
+    """In a folder every user may write, a run of another user killed at
+    its first rename (its set whole in its records, nothing renamed) or at
+    its second (r.col renamed, r.qev waiting): a run of this user may not
+    finish that set (a rename is only made of a file of the run's own
+    user), nor put its own beside it, which that set's finish would roll
+    back or write over. It stops with exit status 1 and the line naming the
+    owner and the way out, the folder as it was; the owner's run then
+    finishes the set and adds its own lines, and this user's run adds its
+    own: every run's lines, once each."""
+    base, once, block = tarvo_runs
+    other = privilege.other_user_command(OTHER_UID)
+    d = shared / "run"
+    shutil.copytree(base, d)
+    open_to_all(d)
+    rc, out = run("Tarvo", d, ["r"], env_more={"VTLO_RESULT_KILL_AT_RENAME": str(at)}, wrapper=other)
+    assert rc == -9, out[-3000:]
+    rec = next(d.glob(".result_set*"))
+    assert os.stat(rec).st_uid == OTHER_UID
+    pid, folder = int(rec.name[len(".result_set"):].split("_")[0]), os.path.realpath(d)
+    before = files_of(d)
+    rc, out = run("Tarvo", d, ["r"])
+    assert rc == 1, out[-3000:]
+    line = (f"{folder} holds results of a run cut short that this run cannot finish: it was written by process "
+            f"{pid} of host {HOST}, a run of the user of uid {OTHER_UID} that is no more; only that user may finish "
+            "it (a run puts in place and removes only files of its own user): have them run the program again in "
+            f"the folder, which finishes it, then run the job again (record {rec.name})")
+    assert [x for x in out.splitlines() if "cannot finish" in x] == [" => Message Error: " + line], out[-3000:]
+    assert files_of(d) == before, "a blocked folder was changed"
+    rc, out = run("Tarvo", d, ["r"], wrapper=other)
+    assert rc == 0, out[-3000:]
+    assert (f" => Put in place the rest of the results of a run cut short (process {pid} of host {HOST}) in "
+            f"{folder}") in out, out[-3000:]
+    rc, out = run("Tarvo", d, ["r"])
+    assert rc == 0, out[-3000:]
+    assert lines_of_runs(d, once, block) == runs_lines(3, block)
+    assert hidden(d) == []
+
+
 # ---- The waiting line across pid spaces ----
 
 @pytest.mark.parametrize("case", ["the holder in a pid space of its own", "the waiting run in a pid space of its own",

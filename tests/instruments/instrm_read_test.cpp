@@ -431,6 +431,14 @@ TEST_F(Instrm_Test, AlphaFiles) {
     ASSERT_TRUE(Read_Text("DIM_XZP 3 2 3 2\nDET_SIGMA_ALPHAS\n3*0.5\n3*0.5\nALPHA_FILE " + af + "\n")) << Lib_Error.msg;
     EXPECT_TRUE(Current_Instrm.shifts_given);
     EXPECT_EQ(Current_Instrm.shifts[2], -3.0f);
+    // a name of more than 512 characters (a deep data folder) is the file read
+    const std::string deep = std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(200, 'c');
+    std::filesystem::create_directories(Path(deep));
+    const std::string long_af = File(deep + "/alphas.dat", "title\n" + rows);
+    ASSERT_GT(long_af.size(), 600u);
+    ASSERT_TRUE(Read_Text("DIM_XZP 3 2 3 2\nALPHA_FILE " + long_af + "\n")) << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.alpha_file, long_af);
+    EXPECT_EQ(Current_Instrm.alphas(2, 3), 6.0f);
 }
 
 TEST_F(Instrm_Test, CrlfLinesRead) {

@@ -12,6 +12,7 @@
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_format.h"
 #include "tests/instruments/instrm_fixture.h"
+#include "tests/support/held_text.h"
 
 using namespace vtlo;
 using instrm_test::Identity;
@@ -190,7 +191,9 @@ TEST_F(Instrm_Test, NoInstrumentKeywordIsAnError) {
         EXPECT_FALSE(Read_Text(c.text));
         EXPECT_EQ(Lib_Error.ierr, 1);
         EXPECT_TRUE(Lib_Error.flag);
-        EXPECT_EQ(Lib_Error.msg, "Error reading the instrument: no instrument keyword found in " + Path("instr.geo"));
+        EXPECT_EQ(Lib_Error.msg, test_support::Held("Error reading the instrument: no instrument keyword found in " +
+                                                        Path("instr.geo"),
+                                                    Err_Text_Len));
         EXPECT_FALSE(Current_Instrm_Set);
         EXPECT_EQ(Current_Orient.wave, before.wave);
         EXPECT_EQ(Current_Orient.ub, before.ub);
@@ -581,7 +584,7 @@ TEST_F(Instrm_Test, MissingFileChangesNothing) {
     Read_Current_Instrm(missing + "   ");
     EXPECT_EQ(Lib_Error.ierr, 1);
     EXPECT_TRUE(Lib_Error.flag);
-    EXPECT_EQ(Lib_Error.msg, "Error opening the file: " + missing);
+    EXPECT_EQ(Lib_Error.msg, test_support::Held("Error opening the file: " + missing, Err_Text_Len));
     EXPECT_EQ(Current_Instrm.name, "kept");
     EXPECT_FALSE(Current_Instrm_Set);
 }
@@ -682,7 +685,9 @@ TEST_F(Instrm_Test, BrokenLines) {
     }
     // the file ends where the next motor's line should stand
     EXPECT_FALSE(Read_Text("NAME before\nNUM_ANG 2\nRANGE_TIME\nom 1\n1 2\n! only a comment left\n\n"));
-    EXPECT_EQ(Lib_Error.msg, "Error in file: " + Path("instr.geo") + ", reading section of pairs range - time");
+    EXPECT_EQ(Lib_Error.msg,
+              test_support::Held("Error in file: " + Path("instr.geo") + ", reading section of pairs range - time",
+                                 Err_Text_Len));
     EXPECT_FALSE(Current_Instrm.range_time_given);
     EXPECT_EQ(Current_Instrm.range_time[0][0], (std::array<float, 2>{1, 2}));
 }
@@ -936,6 +941,7 @@ TEST_F(Instrm_Test, BrokenAlphaFiles) {
     }
     const std::string missing = Path("no_alphas.dat");
     EXPECT_FALSE(Read_Text("ALPHA_FILE " + missing + "\n"));
-    EXPECT_EQ(Lib_Error.msg, "Error the alpha file: " + missing + ", does not exist!");
+    EXPECT_EQ(Lib_Error.msg,
+              test_support::Held("Error the alpha file: " + missing + ", does not exist!", Err_Text_Len));
     EXPECT_EQ(Lib_Error.ierr, 1);
 }

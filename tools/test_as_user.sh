@@ -6,13 +6,14 @@
 # Run as root, it makes the user (vtlo-test, or the one VTLO_TEST_USER
 # names: a system account without a home, made once and kept), lends it the
 # build folder for the run (its owner is given back at the end) and runs the
-# tests as that user, with a temporary folder of its own that holds its home
-# (removed at the end) and the suite's VTLO_* variables as they are. The
-# sources stay root's: a test that writes where an ordinary user may not
-# fails here. Where the user cannot reach the checkout (a folder on the way
-# that others may not pass through), the run takes a mount namespace of its
-# own in which only the way to the checkout is opened. Run as an ordinary
-# user, it has nothing to add: tools/test.sh ran every test as one.
+# tests as that user, with a home and a temporary folder of its own (200
+# characters long; removed at the end) and the suite's VTLO_* variables as
+# they are. The sources stay root's: a test that writes where an ordinary
+# user may not fails here. Where the user cannot reach the checkout (a
+# folder on the way that others may not pass through), the run takes a mount
+# namespace of its own in which only the way to the checkout is opened. Run
+# as an ordinary user, it has nothing to add: tools/test.sh ran every test as
+# one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -70,16 +71,18 @@ if ! as_user test -r "$root/pytest.ini"; then
   echo "test_as_user: $closed is closed to $USER_NAME: the checkout is reached through a tmpfs over it"
 fi
 
-# The user's own folder: its temporary folder, its home inside (a short
-# path: a library message naming a file is cut at its 180 characters),
-# under the temporary folder (or /tmp, where the user cannot reach that).
+# The user's own folder, under the temporary folder (or /tmp, where the
+# user cannot reach that): its home, and its temporary folder, 200
+# characters long as an ordinary user's often is (a TMPDIR under a home or a
+# scratch area), so that a test that holds only in a short one fails here.
 tmp_root=${TMPDIR:-/tmp}
 mkdir -p "$tmp_root"
 if ! as_user test -x "$tmp_root"; then tmp_root=/tmp; fi
 work=$(mktemp -d "$tmp_root/vtlo-test.XXXXXX")
 mkdir "$work/home"
-chown "$uid:$gid" "$work" "$work/home"
-if ! as_user test -w "$work/home"; then
+user_tmp=$(bash tools/long_tmpdir.sh "$work" 200)
+chown -R "$uid:$gid" "$work"
+if ! as_user test -w "$work/home" || ! as_user test -w "$user_tmp"; then
   echo "test_as_user: $USER_NAME cannot write $work" >&2
   exit 1
 fi
@@ -94,12 +97,12 @@ chown -R "$uid:$gid" "$build"
 
 # A clean environment of the user's, with the suite's own variables (VTLO_*:
 # a test seam, a sweep's sample) as they are.
-env_of_user=(env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 HOME="$work/home" TMPDIR="$work"
+env_of_user=(env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 HOME="$work/home" TMPDIR="$user_tmp"
              USER="$USER_NAME" LOGNAME="$USER_NAME" OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}")
 while IFS= read -r var; do
   env_of_user+=("$var=${!var}")
 done < <(compgen -e | grep '^VTLO_' | grep -v '^VTLO_BUILD_DIR$' || true)
-echo "test_as_user: the privileged tests as $USER_NAME (uid $uid)"
+echo "test_as_user: the privileged tests as $USER_NAME (uid $uid), in a temporary folder of ${#user_tmp} characters"
 as_user "${env_of_user[@]}" ctest --test-dir "$build" -L privileged -j "$jobs" --output-on-failure
 # No cache in the sources, which are root's; any non-zero status fails the
 # run, 5 (no test collected) included. The skip lines name what they lack.

@@ -687,7 +687,8 @@ bool Instrm_Reader::Resolution_Surface(std::string_view value) {
 
 bool Instrm_Reader::Alpha_File(std::string_view text) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
-    std::string name = field_text(text, Instrm_Alpha_File_Len);
+    // the name kept whole, however long (a deep data folder): the file it names is the one opened
+    std::string name(Trim_Right(text));
     if (!File_Exists(name)) {
         Set_Error_Flag(1, "Error the alpha file: " + name + ", does not exist!");
         return false;

@@ -47,7 +47,6 @@ inline constexpr std::size_t Instrm_Rot_Order_Len = 3;
 inline constexpr std::size_t Instrm_Det_Type_Len = 30;
 inline constexpr std::size_t Instrm_Ordering_Len = 30;
 inline constexpr std::size_t Instrm_Motor_Name_Len = 12;
-inline constexpr std::size_t Instrm_Alpha_File_Len = 512;
 
 // Up to 10 (range, time) pairs of one angular motor: pair j (1-based) is
 // [j-1][0] (range) and [j-1][1] (time).
@@ -104,7 +103,7 @@ struct DIFFRACTOMETER_TYPE {
     std::vector<float> shifts;  // one per horizontal pixel
     bool alphas_given = false;
     bool sigma_alphas_given = false;
-    std::string alpha_file;  // 512
+    std::string alpha_file;  // the efficiency file, its name whole
     bool resol_surface_given = false;
     int32_t resol_surface_cols = 0;
     int32_t resol_surface_rows = 0;

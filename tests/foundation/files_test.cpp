@@ -12,6 +12,7 @@
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "runtime/vtlo_text.h"
+#include "tests/support/held_text.h"
 #include "tests/support/privilege.h"
 
 using namespace vtlo;
@@ -47,10 +48,11 @@ protected:
         EXPECT_EQ(Lib_Error.ierr, 7);
         EXPECT_EQ(Lib_Error.msg, "old failure");
     }
+    // msg names a file under the temporary folder: compared as the record holds it
     static void expect_failure(const std::string& msg) {
         EXPECT_TRUE(Lib_Error.flag);
         EXPECT_EQ(Lib_Error.ierr, 1);
-        EXPECT_EQ(Lib_Error.msg, msg);
+        EXPECT_EQ(Lib_Error.msg, test_support::Held(msg, Err_Text_Len));
     }
 
     fs::path dir_;

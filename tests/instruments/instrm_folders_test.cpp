@@ -11,6 +11,7 @@
 #include "foundation/vtlo_globals.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "tests/instruments/instrm_fixture.h"
+#include "tests/support/held_text.h"
 
 using namespace vtlo;
 using instrm_test::Instrm_Test;
@@ -50,10 +51,11 @@ protected:
         std::filesystem::create_directories(dir_ / name);
         return (dir_ / name).string();
     }
+    // msg names a folder under the temporary folder: compared as the record holds it
     void Expect_Error(const std::string& msg) {
         EXPECT_EQ(Lib_Error.ierr, 1);
         EXPECT_TRUE(Lib_Error.flag);
-        EXPECT_EQ(Lib_Error.msg, msg);
+        EXPECT_EQ(Lib_Error.msg, test_support::Held(msg, Err_Text_Len));
     }
     void Expect_No_Error() {
         EXPECT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;

@@ -12,6 +12,7 @@
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_format.h"
 #include "tests/instruments/instrm_fixture.h"
+#include "tests/support/held_text.h"
 #include "tests/support/split_text.h"
 
 using namespace vtlo;
@@ -191,7 +192,9 @@ TEST_F(Instrm_Test, NoInstrumentKeywordIsAnError) {
         EXPECT_FALSE(Read_Text(c.text));
         EXPECT_EQ(Lib_Error.ierr, 1);
         EXPECT_TRUE(Lib_Error.flag);
-        EXPECT_EQ(Lib_Error.msg, "Error reading the instrument: no instrument keyword found in " + Path("instr.geo"));
+        EXPECT_EQ(Lib_Error.msg, test_support::Held("Error reading the instrument: no instrument keyword found in " +
+                                                        Path("instr.geo"),
+                                                    Err_Text_Len));
         EXPECT_FALSE(Current_Instrm_Set);
         EXPECT_EQ(Current_Orient.wave, before.wave);
         EXPECT_EQ(Current_Orient.ub, before.ub);
@@ -432,6 +435,14 @@ TEST_F(Instrm_Test, AlphaFiles) {
     ASSERT_TRUE(Read_Text("DIM_XZP 3 2 3 2\nDET_SIGMA_ALPHAS\n3*0.5\n3*0.5\nALPHA_FILE " + af + "\n")) << Lib_Error.msg;
     EXPECT_TRUE(Current_Instrm.shifts_given);
     EXPECT_EQ(Current_Instrm.shifts[2], -3.0f);
+    // a name of more than 512 characters (a deep data folder) is the file read
+    const std::string deep = std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(200, 'c');
+    std::filesystem::create_directories(Path(deep));
+    const std::string long_af = File(deep + "/alphas.dat", "title\n" + rows);
+    ASSERT_GT(long_af.size(), 600u);
+    ASSERT_TRUE(Read_Text("DIM_XZP 3 2 3 2\nALPHA_FILE " + long_af + "\n")) << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.alpha_file, long_af);
+    EXPECT_EQ(Current_Instrm.alphas(2, 3), 6.0f);
 }
 
 TEST_F(Instrm_Test, CrlfLinesRead) {
@@ -566,7 +577,7 @@ TEST_F(Instrm_Test, MissingFileChangesNothing) {
     Read_Current_Instrm(missing + "   ");
     EXPECT_EQ(Lib_Error.ierr, 1);
     EXPECT_TRUE(Lib_Error.flag);
-    EXPECT_EQ(Lib_Error.msg, "Error opening the file: " + missing);
+    EXPECT_EQ(Lib_Error.msg, test_support::Held("Error opening the file: " + missing, Err_Text_Len));
     EXPECT_EQ(Current_Instrm.name, "kept");
     EXPECT_FALSE(Current_Instrm_Set);
 }
@@ -701,7 +712,9 @@ TEST_F(Instrm_Test, BrokenLines) {
     }
     // the file ends where the next motor's line should stand
     EXPECT_FALSE(Read_Text("NAME before\nNUM_ANG 2\nRANGE_TIME\nom 1\n1 2\n! only a comment left\n\n"));
-    EXPECT_EQ(Lib_Error.msg, "Error in file: " + Path("instr.geo") + ", reading section of pairs range - time");
+    EXPECT_EQ(Lib_Error.msg,
+              test_support::Held("Error in file: " + Path("instr.geo") + ", reading section of pairs range - time",
+                                 Err_Text_Len));
     EXPECT_FALSE(Current_Instrm.range_time_given);
     EXPECT_EQ(Current_Instrm.range_time[0][0], (std::array<float, 2>{1, 2}));
 }
@@ -1013,6 +1026,7 @@ TEST_F(Instrm_Test, BrokenAlphaFiles) {
     }
     const std::string missing = Path("no_alphas.dat");
     EXPECT_FALSE(Read_Text("ALPHA_FILE " + missing + "\n"));
-    EXPECT_EQ(Lib_Error.msg, "Error the alpha file: " + missing + ", does not exist!");
+    EXPECT_EQ(Lib_Error.msg,
+              test_support::Held("Error the alpha file: " + missing + ", does not exist!", Err_Text_Len));
     EXPECT_EQ(Lib_Error.ierr, 1);
 }

@@ -9,6 +9,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_result_file.h"
 #include "tests/instruments/instrm_fixture.h"
+#include "tests/support/held_text.h"
 
 using namespace vtlo;
 using instrm_test::Instrm_Test;
@@ -245,7 +246,7 @@ TEST_F(Update_Test, Refusals) {
             msg = "Error updating the file: " + file + k.msg_tail;
         else
             msg = "Error opening the file: " + file + k.msg_tail;
-        EXPECT_EQ(Lib_Error.msg, msg);
+        EXPECT_EQ(Lib_Error.msg, test_support::Held(msg, vtlo::Err_Text_Len));  // as the record holds it
         vtlo::Result_File_Fail_Target("");
         // the file is unchanged, byte for byte, and so is the orientation
         if (k.content) {

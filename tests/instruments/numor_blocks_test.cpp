@@ -8,6 +8,7 @@
 
 #include "foundation/vtlo_globals.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "tests/support/held_text.h"
 #include "tests/support/numor_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -538,7 +539,7 @@ TEST(NumorBlocks, GetNumorFrames) {
         } else {
             EXPECT_EQ(Lib_Error.ierr, 1);
             EXPECT_TRUE(Lib_Error.flag);
-            EXPECT_EQ(Lib_Error.msg, " " + f + c.msg_tail);
+            EXPECT_EQ(Lib_Error.msg, test_support::Held(" " + f + c.msg_tail, Err_Text_Len));
         }
     }
     int32_t h, fr;

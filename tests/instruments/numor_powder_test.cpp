@@ -13,6 +13,7 @@
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "tests/support/held_text.h"
 #include "tests/support/numor_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -320,7 +321,7 @@ void run_failures(const char* code, const std::vector<Fail_Row>& rows) {
         if (auto at = msg.find("<path>"); at != std::string::npos) msg.replace(at, 6, path);
         EXPECT_EQ(Lib_Error.ierr, 1);
         EXPECT_TRUE(Lib_Error.flag);
-        EXPECT_EQ(Lib_Error.msg, msg);
+        EXPECT_EQ(Lib_Error.msg, test_support::Held(msg, Err_Text_Len));  // as the record holds it
         if (r.check) r.check(n);
     }
 }
@@ -818,7 +819,8 @@ TEST(Powder_Readers, K24_Failures) {
     EXPECT_EQ(g.acq_params.count, 0);
     std::string path = write(k24_numor(K24_Spec{.a2 = "x", .ncells = 3, .f_blocks = 5}), "k24_gen_bad.dat");
     Read_Generic_Numor_K24(path, g);
-    EXPECT_EQ(Lib_Error.msg, "This numor: " + path + " does not correspond with K24 Format");
+    EXPECT_EQ(Lib_Error.msg,
+              test_support::Held("This numor: " + path + " does not correspond with K24 Format", Err_Text_Len));
     EXPECT_EQ(g.numor, 0);
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/vtlo_globals.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_text.h"
+#include "tests/support/held_text.h"
 #include "tests/support/numor_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,6 +22,7 @@ using numor_test::header_real;
 using numor_test::make_sxtal_numor;
 using numor_test::Numor_Writer;
 using numor_test::Sxtal_Numor_Spec;
+using test_support::Held;
 
 namespace {
 
@@ -223,7 +225,8 @@ TEST(SxtalNumor, FrameFailuresKeepWhatWasRead) {
     w.A("K5  something");
     w.I({1, 2, 3});
     Read_Numor_K5(write_numor("k5inc.dat", w), n);
-    EXPECT_EQ(Lib_Error.msg, " Incomplete header block in file " + temp_dir() + "/k5inc.dat");
+    // a file under the temporary folder: its messages compared as the record holds them
+    EXPECT_EQ(Lib_Error.msg, Held(" Incomplete header block in file " + temp_dir() + "/k5inc.dat", Err_Text_Len));
     EXPECT_EQ(Lib_Error.ierr, 1);
 
     // A short R block is reported, not taken as read.
@@ -235,9 +238,13 @@ TEST(SxtalNumor, FrameFailuresKeepWhatWasRead) {
     EXPECT_EQ(Lib_Error.msg, "  Impossible to read a line for this block!");
 
     Read_Numor_K18(temp_dir() + "/missing.dat", n);
-    EXPECT_EQ(Lib_Error.msg, " Problems trying to read the Numor for K18 Instrument in file " + temp_dir() + "/missing.dat");
+    EXPECT_EQ(Lib_Error.msg,
+              Held(" Problems trying to read the Numor for K18 Instrument in file " + temp_dir() + "/missing.dat",
+                   Err_Text_Len));
     Read_Numor_K12(write_numor("empty.dat", Numor_Writer{}), n);
-    EXPECT_EQ(Lib_Error.msg, " Problems trying to read the Numor for K12 Instrument in file " + temp_dir() + "/empty.dat");
+    EXPECT_EQ(Lib_Error.msg,
+              Held(" Problems trying to read the Numor for K12 Instrument in file " + temp_dir() + "/empty.dat",
+                   Err_Text_Len));
 }
 
 TEST(SxtalNumor, Dispatcher) {
@@ -366,7 +373,8 @@ TEST_F(K21Numor, HeaderOnlyAndHeaderErrors) {
     nohead.F({1, 2, 3});
     std::string g = write_numor("k21nohead.dat", nohead);
     Read_Numor_K21(g, n);
-    EXPECT_EQ(Lib_Error.msg, " " + g + " has no header.");
+    // a file under the temporary folder: its messages compared as the record holds them
+    EXPECT_EQ(Lib_Error.msg, Held(" " + g + " has no header.", Err_Text_Len));
     EXPECT_EQ(Lib_Error.ierr, 1);
     EXPECT_TRUE(n.filename.empty());
     EXPECT_EQ(n.header_lines, 0);
@@ -377,14 +385,14 @@ TEST_F(K21Numor, HeaderOnlyAndHeaderErrors) {
     noframe.marker('S');
     std::string h = write_numor("k21noframe.dat", noframe);
     Read_Numor_K21(h, n);
-    EXPECT_EQ(Lib_Error.msg, " " + h + " has no frame.");
+    EXPECT_EQ(Lib_Error.msg, Held(" " + h + " has no frame.", Err_Text_Len));
     EXPECT_EQ(Lib_Error.ierr, 1);
     // After a failure the name is not kept: the next call reads the header again.
     Read_Numor_K21(h, n);
-    EXPECT_EQ(Lib_Error.msg, " " + h + " has no frame.");
+    EXPECT_EQ(Lib_Error.msg, Held(" " + h + " has no frame.", Err_Text_Len));
 
     Read_Numor_K21(temp_dir() + "/none.dat", n);
-    EXPECT_EQ(Lib_Error.msg, " The file " + temp_dir() + "/none.dat does not exist.");
+    EXPECT_EQ(Lib_Error.msg, Held(" The file " + temp_dir() + "/none.dat does not exist.", Err_Text_Len));
 }
 
 TEST_F(K21Numor, FramesOfAnotherLengthOrPastTheEnd) {

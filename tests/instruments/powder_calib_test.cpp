@@ -12,6 +12,7 @@
 
 #include "foundation/vtlo_globals.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo;
@@ -427,7 +428,7 @@ TEST(Calibration_Readers, Failure_Table) {
         if (auto at = msg.find("<file>"); at != std::string::npos) msg.replace(at, 6, path);
         EXPECT_EQ(Lib_Error.ierr, 1);
         EXPECT_TRUE(Lib_Error.flag);
-        EXPECT_EQ(Lib_Error.msg, msg);
+        EXPECT_EQ(Lib_Error.msg, test_support::Held(msg, Err_Text_Len));  // as the record holds it
         const bool unknown = std::string(c.what).find("unknown") == 0 || std::string(c.what) == "leading blank" ||
                              std::string(c.what) == "lower-case name kept";
         EXPECT_EQ(Calibration_Loaded, unknown);  // an unknown instrument does not touch it

@@ -16,9 +16,12 @@
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 #include "reflections/vtlo_diffpatt.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo;
+using test_support::Held;
+using test_support::Held_Trimmed;
 using test_support::Temp_Dir;
 namespace fs = std::filesystem;
 
@@ -202,7 +205,9 @@ TEST(PatternWriters, Instrm5) {
     p.ymax = 2.0e9f;
     Write_Pattern(f, p, "ins");
     EXPECT_EQ(Lib_Error.ierr, 1);
-    EXPECT_EQ(Lib_Error.msg, "Write_Pattern_INSTRM5@DIFFPATT: Too high counts ... format error in the file: " + f);
+    // messages naming a file under the temporary folder: as the record holds them
+    EXPECT_EQ(Lib_Error.msg,
+              Held("Write_Pattern_INSTRM5@DIFFPATT: Too high counts ... format error in the file: " + f, Err_Text_Len));
     lines = Lines_Of(f);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[3], "!  Warning! Maximum number of counts above the allowed format     2000000000.0");
@@ -321,8 +326,8 @@ TEST(PatternWriters, ValuesThatAreNotNumbersAreRefused) {
         const char* name = writer[mode == "xys" ? 0 : mode == "ins" ? 1 : 2];
         EXPECT_EQ(Lib_Error.ierr, 1);
         // held to the message's 180 characters (a long temporary folder)
-        const std::string want = std::string(name) + "@DIFFPATT: " + f + " would hold " + c.refusal;
-        EXPECT_EQ(Trim_Right(Lib_Error.msg), Trim_Right(want.substr(0, Err_Text_Len)));
+        EXPECT_EQ(Trim_Right(Lib_Error.msg),
+                  Held_Trimmed(std::string(name) + "@DIFFPATT: " + f + " would hold " + c.refusal, Err_Text_Len));
         EXPECT_EQ(Lines_Of(f), std::vector<std::string>{"the last good file"});
     }
     // a plain pattern's XYDATA writes the conversion values its variable
@@ -351,7 +356,8 @@ TEST(PatternWriters, ValuesThatAreNotNumbersAreRefused) {
             continue;
         }
         EXPECT_EQ(Lib_Error.ierr, 1);
-        EXPECT_EQ(Trim_Right(Lib_Error.msg), "Write_Pattern_XYSig@DIFFPATT: " + f + " would hold " + c.refusal);
+        EXPECT_EQ(Trim_Right(Lib_Error.msg),
+                  Held_Trimmed("Write_Pattern_XYSig@DIFFPATT: " + f + " would hold " + c.refusal, Err_Text_Len));
     }
     // what a program asks before it writes: every value a writer may write
     DIFFPAT_E_TYPE p = Make<DIFFPAT_E_TYPE>(4);
@@ -528,7 +534,9 @@ TEST(PatternWriters, ModesAndFailures) {
         Write_Pattern(folder, p, w.mode);
         EXPECT_EQ(Lib_Error.ierr, 1) << w.mode;
         EXPECT_FALSE(Lib_Error.flag);
-        EXPECT_EQ(Lib_Error.msg, std::string(w.prefix) + "Problems opening the file: " + folder + ": it is a folder");
+        EXPECT_EQ(Lib_Error.msg,
+                  Held(std::string(w.prefix) + "Problems opening the file: " + folder + ": it is a folder",
+                       Err_Text_Len));
         EXPECT_TRUE(fs::is_directory(folder + "/inside")) << w.mode;
         // a device that takes nothing: the write fails, the device stays
         Write_Pattern("/dev/full", p, w.mode);

@@ -21,6 +21,7 @@
 
 #include "foundation/vtlo_globals.h"
 #include "symmetry/vtlo_ssg_database.h"
+#include "tests/support/held_text.h"
 #include "tests/support/ssg_fixture.h"
 #include "tests/support/thread_share.h"
 
@@ -359,8 +360,13 @@ TEST(SsgReadWhole, BadFilesAreErrors) {
         if (c.exact) {
             EXPECT_EQ(Lib_Error.msg, want);
         } else {
+            // the line the scan stopped at is read from the message; the file
+            // follows it, as much of it as the record holds
             EXPECT_EQ(Lib_Error.msg.rfind(want, 0), 0u) << Lib_Error.msg;
-            EXPECT_NE(Lib_Error.msg.find(db.Data_Path()), std::string::npos) << Lib_Error.msg;
+            const std::string after = Lib_Error.msg.substr(std::min(want.size(), Lib_Error.msg.size()));
+            const std::string line = after.substr(0, after.find_first_not_of("0123456789"));
+            EXPECT_FALSE(line.empty()) << Lib_Error.msg;
+            EXPECT_EQ(Lib_Error.msg, test_support::Held(want + line + " (" + db.Data_Path() + ")", Err_Text_Len));
         }
         // a failed read leaves the store in place
         EXPECT_TRUE(SSG_DBase_Allocated());
@@ -738,7 +744,8 @@ TEST(SsgRead, DevicesAndPipesAreNotRead) {
             fs::remove(path);
             if (std::string(kind) == "device") fs::create_symlink("/dev/zero", path);
             else ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-            const std::string want = "Error opening the database file: " + path;
+            // as the record holds it (a long temporary folder)
+            const std::string want = test_support::Held("Error opening the database file: " + path, Err_Text_Len);
             if (file == "ssg_datafile.txt") {  // the one file the whole reader reads
                 Fresh_Store();
                 Read_SSG_DBase(db.Dir());

@@ -18,6 +18,7 @@
 #include "programs/tarvo/tarvo_vtlo_mod.h"
 #include "runtime/vtlo_numor_fields.h"
 #include "runtime/vtlo_platform.h"
+#include "tests/support/held_text.h"
 #include "tests/tarvo/tarvo_test_support.h"
 
 #ifdef TARVO_TEST_LEGACY
@@ -28,6 +29,10 @@ namespace {
 void Clear_Library_Error() { vtlo_legacy::Legacy_Init_Err_Instrm_Data(); }
 bool Library_Error_Clear() { return !vtlo_legacy::Instrm_Error; }
 const std::string& Instrument_Folder() { return vtlo_legacy::Instrm_Directory; }
+// A message of the library's error record, as its 150 characters hold it.
+std::string Held_Library_Message(const std::string& text) {
+    return test_support::Held_Trimmed(text, vtlo_legacy::Instrm_Message_Length);
+}
 }  // namespace
 #else
 #include "foundation/vtlo_globals.h"
@@ -38,6 +43,8 @@ namespace {
 void Clear_Library_Error() { vtlo::Clear_Error(); }
 bool Library_Error_Clear() { return vtlo::Lib_Error.ierr == 0; }
 const std::string& Instrument_Folder() { return vtlo::Instrm_Directory; }
+// A message of the library's error record, as its 180 characters hold it.
+std::string Held_Library_Message(const std::string& text) { return test_support::Held(text, vtlo::Err_Text_Len); }
 }  // namespace
 #endif
 
@@ -138,7 +145,8 @@ TEST_F(TarvoChecks, Refusals) {
         SCOPED_TRACE(r.name);
         Checked(r.change);
         EXPECT_TRUE(err_prog);
-        EXPECT_EQ(err_prog_mess, r.message);
+        // a library message naming a folder under the temporary folder: as its record holds it
+        EXPECT_EQ(err_prog_mess, Held_Library_Message(r.message));
         EXPECT_TRUE(Library_Error_Clear());
     }
 }

@@ -18,8 +18,10 @@
 #include "programs/tunor/tunor_listings.h"
 #include "programs/tunor/tunor_main.h"
 #include "programs/tunor/tunor_records.h"
+#include "tests/support/held_text.h"
 
 using namespace vtlo;
+using test_support::Held_Trimmed;
 namespace fs = std::filesystem;
 
 namespace {
@@ -123,13 +125,15 @@ TEST(TunorJob, EveryMessage) {
          "Instrument file " + f.Path("none.txt") + " not found"},
         {"GEOMETRY nb\nINSTRUMENT_FILE " + f.dir.string() + "\n" + refl + ph,
          "Instrument file " + f.dir.string() + " is a folder"},
+        // the instrument reader's messages, as the library's record holds them (a long temporary folder)
         {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("badinst.txt") + "\n" + refl + ph,
-         "Error in file: " + f.Path("badinst.txt") + ", reading the wavelength"},
+         Held_Trimmed("Error in file: " + f.Path("badinst.txt") + ", reading the wavelength", Err_Text_Len)},
         // the spots are placed from the distance; numbers used are finite
         {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("nodist.txt") + "\n" + refl + ph,
          "Instrument file " + f.Path("nodist.txt") + " gives no positive detector distance (DIST_DET -1)"},
         {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("nanwave.txt") + "\n" + refl + ph,
-         "Instrument file " + f.Path("nanwave.txt") + " gives a wavelength that is not a finite number (WAVE nan)"},
+         Held_Trimmed("Instrument file " + f.Path("nanwave.txt") +
+                          " gives a wavelength that is not a finite number (WAVE nan)", Err_Text_Len)},
         {Base_Job(f) + "OFFSET_X x\n", "Error while reading x offset"},
         {Base_Job(f) + "OFFSET_Y x\n", "Error while reading y offset"},
         {Base_Job(f) + "OFFSET_Z x\n", "Error while reading z offset"},
@@ -276,11 +280,13 @@ TEST(TunorJob, ChangedCases) {
     ASSERT_EQ(Tunor_Parse_Warnings.size(), 2u);
     EXPECT_EQ(Tunor_Parse_Warnings[0],
               "    Warning! No reflection depends on parameter a_2 (only phase 1, twin 1 is fitted): it is not refined");
-    // a 300-character instrument path reads whole
+    // an instrument path of 300 characters (more in a temporary folder that
+    // long) reads whole
     fs::path deep = f.dir / std::string(200, 'd');
     fs::create_directories(deep);
-    const std::string long_path = (deep / (std::string(300 - deep.string().size() - 1, 'i'))).string();
-    ASSERT_EQ(long_path.size(), 300u);
+    const std::size_t at = deep.string().size() + 1;
+    const std::string long_path = (deep / std::string(at + 8 < 300 ? 300 - at : 8, 'i')).string();
+    ASSERT_GE(long_path.size(), 300u);
     std::ofstream(long_path) << Files::Instrument();
     ASSERT_EQ(Parse("GEOMETRY nb\nINSTRUMENT_FILE " + long_path + "\nREFLECTION_FILE " + f.Path("refl.txt") + "\n" +
                     "PHASE 0 1 T\n5 5 5 90 90 90\n" + Ub_Lines),

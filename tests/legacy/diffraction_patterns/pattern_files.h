@@ -12,6 +12,7 @@
 
 #include "legacy/diffraction_patterns/vtlo_diffraction_patterns.h"
 #include "legacy/runtime/vtlo_units.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace pattern_test {
@@ -63,9 +64,12 @@ struct Pattern_Files : ::testing::Test {
     }
 };
 
+// The text as the module's message of 150 characters holds it (a text naming
+// a file under the temporary folder may be longer).
 inline void Expect_Error(const char* text) {
     EXPECT_TRUE(vtlo_legacy::Pattern_Error);
-    EXPECT_TRUE(vtlo_legacy::Pattern_Error_Text == text) << "got '" << vtlo_legacy::Pattern_Error_Text.Trimmed() << "'";
+    EXPECT_TRUE(vtlo_legacy::Pattern_Error_Text == test_support::Held(text, vtlo_legacy::Pattern_Error_Text_Len))
+        << "got '" << vtlo_legacy::Pattern_Error_Text.Trimmed() << "'";
 }
 
 inline void Expect_No_Error() {

@@ -16,8 +16,10 @@
 #include "legacy/foundation/vtlo_system_deps.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/runtime/vtlo_units.h"
+#include "tests/support/held_text.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 using vtlo::Fixed_String;
 using vtlo::Fixed_String_Array;
 namespace fs = std::filesystem;
@@ -312,7 +314,9 @@ TEST(LegacyFiles, CountAndReadLines) {
     lines(1) = "keep";
     Legacy_Read_File_Lines_Checked(dir.Path("none.txt") + "  ", 3, lines);
     EXPECT_TRUE(Legacy_Text_Error);
-    EXPECT_EQ(Text_Message(), "The file" + dir.Path("none.txt") + " does not exist");
+    // messages naming a file under the temporary folder: as the 150 characters of the message hold them
+    EXPECT_EQ(Text_Message(),
+              Held_Trimmed("The file" + dir.Path("none.txt") + " does not exist", Legacy_Text_Message_Len));
     EXPECT_EQ(lines(1).Trimmed(), "keep");
     // reading: lines cut at the element length
     Legacy_Read_File_Lines_Checked(f, 3, lines);
@@ -323,7 +327,7 @@ TEST(LegacyFiles, CountAndReadLines) {
     Fixed_String_Array more(5, 12);
     for (std::size_t i = 1; i <= 5; ++i) more(i) = "old";
     Legacy_Read_File_Lines_Checked(f, 5, more);
-    EXPECT_EQ(Text_Message(), "The file" + f + " has fewer lines than asked");
+    EXPECT_EQ(Text_Message(), Held_Trimmed("The file" + f + " has fewer lines than asked", Legacy_Text_Message_Len));
     EXPECT_EQ(more(3).Trimmed(), "third");
     EXPECT_TRUE(more(4).Blank() && more(5).Blank());
 }
@@ -362,7 +366,7 @@ TEST(LegacyFiles, NoFreeUnit) {
     EXPECT_EQ(n, 0);
     Fixed_String_Array lines(1, 4);
     Legacy_Read_File_Lines_Checked(f, 1, lines);
-    EXPECT_EQ(Text_Message(), "The file" + f + " could not be read");
+    EXPECT_EQ(Text_Message(), Held_Trimmed("The file" + f + " could not be read", Legacy_Text_Message_Len));
 }
 
 TEST(LegacyKeywords, Readers) {

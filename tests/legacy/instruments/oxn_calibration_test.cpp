@@ -11,9 +11,11 @@
 
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 #include "legacy/runtime/vtlo_units.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 
 namespace {
 
@@ -524,7 +526,9 @@ TEST_F(Calibration, DispatchByInstrumentName) {
         CALIBRATION_DETECTOR_TYPE c = held();
         Legacy_Read_Calibration_File(none, k.instrument, c);
         EXPECT_TRUE(Instrm_Error);
-        EXPECT_EQ(msg(), k.message.empty() ? " Problems reading Calibration File: " + none + ", for K24 Instrument"
+        // a message naming the file (under the temporary folder) as its 150 characters hold it
+        EXPECT_EQ(msg(), k.message.empty() ? Held_Trimmed(" Problems reading Calibration File: " + none +
+                                                              ", for K24 Instrument", Instrm_Message_Length)
                                            : k.message);
         EXPECT_TRUE(reset_record(c));
     }

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 namespace fs = std::filesystem;
 
 namespace {
@@ -79,7 +81,7 @@ TEST(OxnFolders, DataRootFromTheCaller) {
         EXPECT_EQ(OXN_Directory, c.folder);
         EXPECT_EQ(OXN_Dir_Exists, c.exists);
         EXPECT_EQ(Instrm_Error, !c.message.empty());
-        EXPECT_EQ(Message(), c.message);
+        EXPECT_EQ(Message(), Held_Trimmed(c.message, Instrm_Message_Length));  // as the module's message holds it
     }
 }
 
@@ -176,7 +178,7 @@ TEST(OxnFolders, InstrumentFolder) {
         EXPECT_EQ(Instrm_Directory, c.folder);
         EXPECT_EQ(Instrm_Directory_Exists, c.exists);
         EXPECT_EQ(Instrm_Error, !c.message.empty());
-        EXPECT_EQ(Message(), c.message);
+        EXPECT_EQ(Message(), Held_Trimmed(c.message, Instrm_Message_Length));  // as the module's message holds it
     }
 }
 

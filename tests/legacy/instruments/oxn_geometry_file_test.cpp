@@ -6,9 +6,11 @@
 #include <string>
 
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 
 namespace {
 
@@ -173,9 +175,7 @@ TEST_F(Geometry, FailingValues) {
         const std::string p = read("X_LIMITS 1 2\n" + c.text + (c.last ? "" : "NAME after\n"));
         EXPECT_TRUE(Instrm_Error);
         // held to the message's 150 characters (a long temporary folder), as msg() trims it
-        std::string want = ("Error in file: " + p + ", " + c.tail).substr(0, Instrm_Message_Length);
-        while (!want.empty() && want.back() == ' ') want.pop_back();
-        EXPECT_EQ(msg(), want);
+        EXPECT_EQ(msg(), Held_Trimmed("Error in file: " + p + ", " + c.tail, Instrm_Message_Length));
         EXPECT_FALSE(Current_Instrm_Set);
         EXPECT_FALSE(Current_Orient.orient_set);
         EXPECT_FALSE(Current_Instrm.limits_given);
@@ -186,14 +186,15 @@ TEST_F(Geometry, FailingValues) {
     Current_Instrm.name = "kept";
     const std::string missing = (tmp.path / "missing.geom").string();
     Read_Current_Instrm(missing + "  ");
-    EXPECT_EQ(msg(), "Error opening the file: " + missing);
+    EXPECT_EQ(msg(), Held_Trimmed("Error opening the file: " + missing, Instrm_Message_Length));
     EXPECT_EQ(Current_Instrm.name.Trimmed(), "kept");
     const std::string no_alpha = (tmp.path / "no_alpha").string();
     read("ALPHA_FILE " + no_alpha + "\n");
-    EXPECT_EQ(msg(), "Error the alpha file: " + no_alpha + ", does not exist!");
+    EXPECT_EQ(msg(), Held_Trimmed("Error the alpha file: " + no_alpha + ", does not exist!", Instrm_Message_Length));
     const std::string short_alpha = write("1 2\n3\n", "short_alpha");
     read("DIM_XZP 1 1 2 2\nALPHA_FILE " + short_alpha + "\n");
-    EXPECT_EQ(msg(), "Error in file: " + short_alpha + ", reading the efficiency of 2D-detector");
+    EXPECT_EQ(msg(), Held_Trimmed("Error in file: " + short_alpha + ", reading the efficiency of 2D-detector",
+                                  Instrm_Message_Length));
     // a long file name: the message cut at 150 characters
     const std::string long_name = std::string(140, 'n');
     const std::string p = write("WAVE\n", long_name);

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/held_text.h"
 #include "tests/support/numor_writer.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 using test_support::Temp_Dir;
 using Lines = std::vector<std::string>;
 
@@ -337,12 +339,13 @@ TEST(OxnNumorFrames, HeaderAndFirstFrame) {
         write_file(path(c.name), c.lines);
         Legacy_Get_Numor_Frames(path(c.name), h, fl);
         EXPECT_TRUE(Instrm_Error);
-        EXPECT_EQ(msg(), " " + path(c.name) + c.message);
+        // messages naming a file under the temporary folder: as their 150 characters hold them
+        EXPECT_EQ(msg(), Held_Trimmed(" " + path(c.name) + c.message, Instrm_Message_Length));
         EXPECT_EQ(h, c.header);
         EXPECT_EQ(fl, 1);
     }
     Legacy_Get_Numor_Frames(path("missing"), h, fl);
-    EXPECT_EQ(msg(), " The file " + path("missing") + " does not exist.");
+    EXPECT_EQ(msg(), Held_Trimmed(" The file " + path("missing") + " does not exist.", Instrm_Message_Length));
     EXPECT_EQ(h, 0);
     EXPECT_EQ(fl, 1);
     Legacy_Get_Numor_Frames(tmp.path.string(), h, fl);  // a folder is no numor file

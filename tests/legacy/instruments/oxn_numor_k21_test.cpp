@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/held_text.h"
 #include "tests/support/numor_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,6 +17,7 @@ using numor_test::header_int;
 using numor_test::header_real;
 using numor_test::Numor_Writer;
 using numor_test::Sxtal_Numor_Spec;
+using test_support::Held_Trimmed;
 
 namespace {
 
@@ -255,7 +257,7 @@ TEST(OxnNumorK21, FailureTable) {
         Read(ok, num);
         const std::string f = dir.file("missing");
         Read(f + "  ", num);
-        EXPECT_EQ(Message(), " The file " + f + " does not exist.");
+        EXPECT_EQ(Message(), Held_Trimmed(" The file " + f + " does not exist.", Instrm_Message_Length));
         EXPECT_EQ(num.filename.Trimmed(), ok);
         EXPECT_EQ(num.counts.cols(), 3);
     }
@@ -281,7 +283,7 @@ TEST(OxnNumorK21, FailureTable) {
         SXTAL_NUMOR_TYPE num;
         Read(ok, num);
         Read(f, num);
-        EXPECT_EQ(Message(), " " + f + c.tail);
+        EXPECT_EQ(Message(), Held_Trimmed(" " + f + c.tail, Instrm_Message_Length));
         EXPECT_EQ(num.filename.Trimmed(), f);
         EXPECT_EQ(num.header_lines, c.header_lines);
         EXPECT_EQ(num.frame_lines, c.frame_lines);
@@ -410,7 +412,7 @@ TEST(OxnNumorK21, FailedHeaderAndChangedFileAreReadAgain) {
     SXTAL_NUMOR_TYPE num;
     for (int call = 1; call <= 2; ++call) {
         Read(f, num);
-        EXPECT_EQ(Message(), " " + f + " has no header.") << "call " << call;
+        EXPECT_EQ(Message(), Held_Trimmed(" " + f + " has no header.", Instrm_Message_Length)) << "call " << call;
     }
     // the file rewritten under the same name: its new header is read
     Sxtal_Numor_Spec s = Spec(2);
@@ -493,7 +495,7 @@ TEST(OxnNumorK21, IncompleteHeaderAndSizesOutOfRange) {
         SXTAL_NUMOR_TYPE num;
         for (int call = 1; call <= 2; ++call) {
             Read(f, num);
-            EXPECT_EQ(Message(), want) << "call " << call;
+            EXPECT_EQ(Message(), Held_Trimmed(want, Instrm_Message_Length)) << "call " << call;
             EXPECT_EQ(num.counts.size(), 0u);
         }
     }
@@ -517,7 +519,7 @@ TEST(OxnNumorK21, IncompleteHeaderAndSizesOutOfRange) {
         const std::string f = Write(dir, "sizes", w);
         SXTAL_NUMOR_TYPE num;
         Read(f, num);
-        EXPECT_EQ(Message(), " Numor sizes out of range in file " + f);
+        EXPECT_EQ(Message(), Held_Trimmed(" Numor sizes out of range in file " + f, Instrm_Message_Length));
         EXPECT_EQ(num.counts.size(), 0u);
         EXPECT_TRUE(num.selected_frames.empty());
     }

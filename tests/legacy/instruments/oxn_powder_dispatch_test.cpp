@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/held_text.h"
 #include "tests/support/numor_writer.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 using numor_test::Numor_Writer;
 
 namespace {
@@ -140,22 +142,26 @@ TEST_F(Dispatch_Test, K24Failures) {
         POWDER_NUMOR_TYPE n;
         Legacy_Read_Numor_K24(p, n);
         ASSERT_TRUE(Instrm_Error);
-        EXPECT_EQ(msg(), c.message);
+        EXPECT_EQ(msg(), Held_Trimmed(c.message, Instrm_Message_Length));
         GENERIC_NUMOR_TYPE g;
         Legacy_Read_Numor_Generic_K24(p, g);
         const bool signature = c.message.rfind("This numor: ", 0) == 0;
         EXPECT_EQ(Instrm_Error, signature);  // the named-value reader reads no header position
         if (signature) {
-            EXPECT_EQ(msg(), c.message);
+            EXPECT_EQ(msg(), Held_Trimmed(c.message, Instrm_Message_Length));
             EXPECT_EQ(g.numor, 0);
         }
     }
     POWDER_NUMOR_TYPE n;
     Legacy_Read_Numor_K24(path + "x", n);
-    EXPECT_EQ(msg(), " Problems trying to read the numor for K24 Instrument in file " + path + "x");
+    EXPECT_EQ(msg(),
+              Held_Trimmed(" Problems trying to read the numor for K24 Instrument in file " + path + "x",
+                           Instrm_Message_Length));
     GENERIC_NUMOR_TYPE g;
     Legacy_Read_Numor_Generic_K24(path + "x", g);
-    EXPECT_EQ(msg(), " Problems trying to read the numor for K24 Instrument in file " + path + "x");
+    EXPECT_EQ(msg(),
+              Held_Trimmed(" Problems trying to read the numor for K24 Instrument in file " + path + "x",
+                           Instrm_Message_Length));
     // An empty J block: no cells, no step.
     K24_Spec empty;
     empty.cells = 0;
@@ -283,7 +289,7 @@ TEST_F(Dispatch_Test, DispatchByCode) {
         Instrm_Error_Message = "stale";
         Legacy_Read_Powder_Numor(c.path, c.instrument, n);
         EXPECT_EQ(Instrm_Error, !c.message.empty());
-        EXPECT_EQ(msg(), c.message);
+        EXPECT_EQ(msg(), Held_Trimmed(c.message, Instrm_Message_Length));
         EXPECT_EQ(n.numor, c.message.empty() ? 24680 : 0);
     }
 }

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/held_text.h"
 #include "tests/support/numor_writer.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 using numor_test::Numor_Writer;
 
 namespace {
@@ -186,7 +188,7 @@ TEST_F(Reader_Test, K8HeaderOnlyAndFailures) {
         POWDER_NUMOR_TYPE n;
         Legacy_Read_Numor_K8(write(k8_numor(s)), n);
         ASSERT_TRUE(Instrm_Error);
-        EXPECT_EQ(msg(), c.message);
+        EXPECT_EQ(msg(), Held_Trimmed(c.message, Instrm_Message_Length));
         EXPECT_EQ(n.numor, 8123);
         for (int b = 1; b <= 9; ++b) EXPECT_EQ(n.counts(1, b), b <= c.banks_kept ? 100.0f * b + 1 : 0.0f) << b;
     }
@@ -194,7 +196,9 @@ TEST_F(Reader_Test, K8HeaderOnlyAndFailures) {
     n.numor = 5;
     Legacy_Read_Numor_K8(path + "_missing", n);
     EXPECT_TRUE(Instrm_Error);
-    EXPECT_EQ(msg(), " Problems trying to read the Numor for K8 Instrument in file " + path + "_missing");
+    EXPECT_EQ(msg(),
+              Held_Trimmed(" Problems trying to read the Numor for K8 Instrument in file " + path + "_missing",
+                           Instrm_Message_Length));
     EXPECT_EQ(n.numor, 0);
 }
 
@@ -325,7 +329,7 @@ TEST_F(Reader_Test, K3ECodesHeaderOnlyAndFailures) {
         Legacy_Read_Numor_K3E(write(k3e_numor(s)), n);
         EXPECT_EQ(Instrm_Error, !c.message.empty());
         if (!c.message.empty()) {
-            EXPECT_EQ(msg(), c.message);
+            EXPECT_EQ(msg(), Held_Trimmed(c.message, Instrm_Message_Length));
         }
         for (int f = 1; f <= c.frames_kept; ++f) expect_frame(n, f, 2, true);
         EXPECT_FLOAT_EQ(n.monitor, c.monitor);

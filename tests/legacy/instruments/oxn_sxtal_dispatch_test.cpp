@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/held_text.h"
 #include "tests/support/numor_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -79,7 +80,10 @@ TEST_F(Reader_Test, ChoosesTheReader) {
     EXPECT_EQ(msg(), " Numor file is compressed. Please uncompress the numor before to use this routine");
     EXPECT_EQ(n.numor, 4567);
     Legacy_Read_Sxtal_Numor(p + ".z", "K5", n);
-    EXPECT_EQ(msg(), " Problems trying to read the Numor for K5 Instrument in file " + p + ".z");
+    // a file under the temporary folder: as the module's 150 characters hold its message
+    EXPECT_EQ(msg(),
+              test_support::Held_Trimmed(" Problems trying to read the Numor for K5 Instrument in file " + p + ".z",
+                                         Instrm_Message_Length));
     std::filesystem::create_directories(tmp.path / "old.Z");
     Numor_Writer w = numor_test::make_sxtal_numor(spec("K5"));
     EXPECT_TRUE(w.write((tmp.path / "old.Z" / "004567").string()));

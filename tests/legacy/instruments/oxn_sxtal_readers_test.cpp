@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "tests/support/held_text.h"
 #include "tests/support/numor_writer.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 using numor_test::header_int;
 using numor_test::header_real;
 using numor_test::Numor_Writer;
@@ -186,9 +188,12 @@ TEST_F(Reader_Test, Failures) {
     SXTAL_NUMOR_TYPE n;
     const std::string missing = (tmp.path / "nothing").string();
     Legacy_Read_Numor_K12(missing, n);
-    EXPECT_EQ(msg(), " Problems trying to read the Numor for K12 Instrument in file " + missing);
+    // messages naming a file under the temporary folder: as the module's 150 characters hold them
+    EXPECT_EQ(msg(), Held_Trimmed(" Problems trying to read the Numor for K12 Instrument in file " + missing,
+                                  Instrm_Message_Length));
     Legacy_Read_Numor_K5(write(Numor_Writer{}, "empty"), n);
-    EXPECT_EQ(msg(), " Problems trying to read the Numor for K5 Instrument in file " + (tmp.path / "empty").string());
+    EXPECT_EQ(msg(), Held_Trimmed(" Problems trying to read the Numor for K5 Instrument in file " +
+                                      (tmp.path / "empty").string(), Instrm_Message_Length));
     // the code must stand in the first four characters
     for (const auto& [code, good] : std::vector<std::pair<std::string, bool>>{{"K5", true}, {" K5 ", true}, {"xxxxK5", false}}) {
         Sxtal_Numor_Spec s = spec("K5");
@@ -239,7 +244,7 @@ TEST_F(Reader_Test, MissingAndShortBlocks) {
         SXTAL_NUMOR_TYPE n;
         Legacy_Read_Numor_K5(write(w), n);
         EXPECT_TRUE(Instrm_Error);
-        EXPECT_EQ(msg(), c.message);
+        EXPECT_EQ(msg(), Held_Trimmed(c.message, Instrm_Message_Length));
     }
     // header blocks holding fewer values than the positions read
     for (char letter : {'I', 'F'}) {
@@ -250,7 +255,7 @@ TEST_F(Reader_Test, MissingAndShortBlocks) {
         w.lines[a + 1] = letter == 'I' ? "      30       0" : "      49       0";
         SXTAL_NUMOR_TYPE n;
         Legacy_Read_Numor_K5(write(w), n);
-        EXPECT_EQ(msg(), " Incomplete header block in file " + name) << letter;
+        EXPECT_EQ(msg(), Held_Trimmed(" Incomplete header block in file " + name, Instrm_Message_Length)) << letter;
     }
     // a parser's failure ends the reading with its message
     Numor_Writer w = numor_test::make_sxtal_numor(spec("K5"));
@@ -263,7 +268,7 @@ TEST_F(Reader_Test, MissingAndShortBlocks) {
     std::size_t i1 = block_start(big, 'I', 1);
     big.lines[i1 + 4].replace(24, 8, "99999999");  // I value 24: npixels
     Legacy_Read_Numor_K5(write(big), n);
-    EXPECT_EQ(msg(), " Numor sizes out of range in file " + name);
+    EXPECT_EQ(msg(), Held_Trimmed(" Numor sizes out of range in file " + name, Instrm_Message_Length));
     EXPECT_EQ(n.counts.size(), 0u);
 }
 

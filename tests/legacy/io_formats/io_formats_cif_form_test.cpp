@@ -11,10 +11,12 @@
 
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
+#include "tests/support/held_text.h"
 #include "tests/support/legacy_atom_list.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 
 namespace {
 
@@ -382,6 +384,6 @@ TEST(LegacyWriteCifForm, OperatorsBlockNamesAndFiles) {
     io_formats_error = false;
     Write_CIF_Form(missing, 0, "x", s.cell, s.spg, s.atoms);
     EXPECT_TRUE(io_formats_error);
-    EXPECT_EQ(io_formats_message.Trimmed(), "Error writing the file: " + missing);
+    EXPECT_EQ(io_formats_message.Trimmed(), Held_Trimmed("Error writing the file: " + missing, IO_Formats_Message_Len));
     EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
 }

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "legacy/io_formats/vtlo_io_formats.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 
 namespace {
 
@@ -113,7 +115,7 @@ TEST(StructureDispatch, LinesFromTheListOrTheFile) {
         FILE_LIST_TYPE list;
         const Read r(name + "   ", "cif", &list);
         EXPECT_TRUE(io_formats_error);
-        EXPECT_EQ(r.Message(), "The file " + name + " contains nothing");
+        EXPECT_EQ(r.Message(), Held_Trimmed("The file " + name + " contains nothing", IO_Formats_Message_Len));
         EXPECT_EQ(list.line_count, 0);
     }
 }

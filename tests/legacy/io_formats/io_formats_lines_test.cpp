@@ -10,9 +10,11 @@
 #include "legacy/io_formats/io_formats_testing.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/runtime/vtlo_units.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 
 namespace {
 
@@ -50,7 +52,7 @@ TEST(LegacyReadFile, FilesWithoutLinesFailWithOneMessage) {
         FILE_LIST_TYPE l = Filled_List();
         Legacy_Read_File(name + "   ", l);
         EXPECT_TRUE(io_formats_error);
-        EXPECT_EQ(Message(), "The file " + name + " contains nothing");
+        EXPECT_EQ(Message(), Held_Trimmed("The file " + name + " contains nothing", IO_Formats_Message_Len));
         EXPECT_EQ(io_formats_message.Length(), 150u);
         Expect_Empty(l);
     }
@@ -165,7 +167,7 @@ TEST(LegacyReadFile, FailingSecondPassIsReportedByTheModule) {
         Legacy_Read_File(f, l);
         io_formats_testing::Set_Between_Passes_Hook(nullptr);
         EXPECT_TRUE(io_formats_error);
-        EXPECT_EQ(Message(), "The file" + f + c.tail);
+        EXPECT_EQ(Message(), Held_Trimmed("The file" + f + c.tail, IO_Formats_Message_Len));
         EXPECT_EQ(Message(), std::string(Legacy_Text_Error_Message.Trimmed()));
         Expect_Empty(l);
     }

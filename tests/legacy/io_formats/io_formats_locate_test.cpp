@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "legacy/io_formats/vtlo_io_formats.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 
 namespace {
 
@@ -83,7 +85,7 @@ TEST(LocatePhasesFile, ExtensionChoosesTheLocator) {
         if (!c.body.empty()) test_support::Write_Text(path, c.body);
         const Located r = Locate(Locate_Phases_File, path + "  ");
         EXPECT_EQ(io_formats_error, !c.error.empty());
-        EXPECT_EQ(Message(), c.error);
+        EXPECT_EQ(Message(), Held_Trimmed(c.error, IO_Formats_Message_Len));
         EXPECT_EQ(r.n, c.n);
         if (c.error.empty()) continue;
         for (const auto& n : r.names) EXPECT_TRUE(n.Blank());

@@ -12,9 +12,11 @@
 
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/io_formats/vtlo_magnetic_formats.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 
 namespace {
 
@@ -163,7 +165,9 @@ TEST(McifReader, FailuresNameTheFile) {
     test_support::Temp_Dir dir("vtlo_mcif_reader_");
     const Read comments(dir, "# only comments\n!\n\n#_cell_length_a 5\n   \n");
     EXPECT_TRUE(io_formats_error);
-    EXPECT_EQ(comments.Message(), " No symmetry operators have been provided in the MCIF file " + comments.path);
+    EXPECT_EQ(comments.Message(),
+              Held_Trimmed(" No symmetry operators have been provided in the MCIF file " + comments.path,
+                           IO_Formats_Message_Len));
     EXPECT_EQ(comments.atoms.num_atoms, 0);
 
     // an operator loop whose coordinate line is missing

@@ -11,9 +11,11 @@
 #include "legacy/io_formats/io_formats_mcif.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/io_formats/vtlo_magnetic_formats.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 using io_formats_detail::MCIF_SCAN_STATE;
 
 namespace {
@@ -521,7 +523,7 @@ TEST(McifReader, FileStepsAndRecordsOnEntry) {
     const std::string empty = Write(dir, "empty.mcif", "");
     Read_Magnetic_CIF(empty + "   ", cell, group, atoms);
     EXPECT_TRUE(io_formats_error);
-    EXPECT_EQ(T(io_formats_message), "The file " + empty + " contains nothing");
+    EXPECT_EQ(T(io_formats_message), Held_Trimmed("The file " + empty + " contains nothing", IO_Formats_Message_Len));
     EXPECT_EQ(atoms.num_atoms, 0);
     EXPECT_FALSE(atoms.atoms.Allocated());
     EXPECT_EQ(group.shubnikov_number, 0);
@@ -531,7 +533,9 @@ TEST(McifReader, FileStepsAndRecordsOnEntry) {
     EXPECT_FLOAT_EQ(cell.cell[0], 3.0f);
 
     Read_Magnetic_CIF(dir.file("missing.mcif"), cell, group, atoms);
-    EXPECT_EQ(T(io_formats_message), "The file " + dir.file("missing.mcif") + " contains nothing");
+    EXPECT_EQ(T(io_formats_message),
+              Held_Trimmed("The file " + dir.file("missing.mcif") + " contains nothing",
+                           IO_Formats_Message_Len));
 
     // TABs are blanks; a scan error returns with the fields written so far
     const std::string tabs = Write(dir, "tabs.mcif",

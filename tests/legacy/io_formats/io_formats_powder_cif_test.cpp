@@ -19,9 +19,11 @@
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_text.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 
 namespace {
 
@@ -560,7 +562,9 @@ TEST_F(LegacyPowderCif, FilesThatCannotBeOpened) {
     const std::string missing = dir.file("no/such/folder/p.cif");
     Write_CIF_Powder_Pattern(missing, Pattern("2theta"));
     EXPECT_TRUE(io_formats_error);
-    EXPECT_EQ(vtlo::Trim_Right(io_formats_message.View()), "Error writing the file: " + missing);
+    EXPECT_EQ(vtlo::Trim_Right(io_formats_message.View()),
+              Held_Trimmed("Error writing the file: " + missing,
+                           IO_Formats_Message_Len));
     EXPECT_FALSE(std::filesystem::exists(missing));
 
     Clear_Format_Error();
@@ -569,7 +573,9 @@ TEST_F(LegacyPowderCif, FilesThatCannotBeOpened) {
     Put_Text(folder + "/inside.txt", "kept");
     Write_CIF_Powder_Pattern(folder, Pattern("2theta"));
     EXPECT_TRUE(io_formats_error);
-    EXPECT_EQ(vtlo::Trim_Right(io_formats_message.View()), "Error writing the file: " + folder);
+    EXPECT_EQ(vtlo::Trim_Right(io_formats_message.View()),
+              Held_Trimmed("Error writing the file: " + folder,
+                           IO_Formats_Message_Len));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(Text_Of(folder + "/inside.txt"), "kept");
 
@@ -602,7 +608,9 @@ TEST_F(LegacyPowderCif, FailedWriteLeavesTheFileAsItWas) {
 
     EXPECT_TRUE(old_failed);
     EXPECT_TRUE(new_failed);
-    EXPECT_EQ(vtlo::Trim_Right(io_formats_message.View()), "Error writing the file: " + new_path);
+    EXPECT_EQ(vtlo::Trim_Right(io_formats_message.View()),
+              Held_Trimmed("Error writing the file: " + new_path,
+                           IO_Formats_Message_Len));
     EXPECT_EQ(Text_Of(old_path), old_text);
     EXPECT_EQ(vtlo::Unit_Of_File(old_path), -1);
     EXPECT_FALSE(std::filesystem::exists(new_path));

@@ -14,10 +14,12 @@
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/runtime/vtlo_units.h"
+#include "tests/support/held_text.h"
 #include "tests/support/legacy_atom_list.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 
 namespace {
 
@@ -260,7 +262,9 @@ TEST(LegacyWriteShelx, FileThatCannotBeWrittenLeavesNothing) {
         io_formats_error = false;
         Write_SHELX_File(name, 2, "x", 0.71073f, 4, f.cell, f.spg, f.atoms);
         EXPECT_TRUE(io_formats_error) << name;
-        EXPECT_EQ(io_formats_message.Trimmed(), "Error writing the file: " + name);
+        EXPECT_EQ(io_formats_message.Trimmed(),
+                  Held_Trimmed("Error writing the file: " + name,
+                               IO_Formats_Message_Len));
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("no_such_folder")));
     EXPECT_TRUE(std::filesystem::is_directory(folder));

@@ -12,9 +12,11 @@
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "legacy/runtime/vtlo_units.h"
+#include "tests/support/held_text.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo_legacy;
+using test_support::Held_Trimmed;
 
 namespace {
 
@@ -356,7 +358,9 @@ TEST(VtlMolecules, MolecularCrystalDispatch) {
         MOLECULAR_CRYSTAL_TYPE c;
         Read_Structure_File_Mol_Crystal(dir.file("missing.vtl"), c);
         EXPECT_TRUE(io_formats_error);
-        EXPECT_EQ(Message(), "The file " + dir.file("missing.vtl") + " contains nothing");
+        EXPECT_EQ(Message(),
+                  Held_Trimmed("The file " + dir.file("missing.vtl") + " contains nothing",
+                               IO_Formats_Message_Len));
     }
 }
 

@@ -209,7 +209,10 @@ def test_numor_intervals_far_wider_than_the_data(tmp_path):
         return [l for l in lines if "Cpu-Time" not in l and not l.strip().replace(" ", "").isdigit()
                 and "Numors 0" not in l]
     assert same(runs["wide"]) == same(runs["narrow"])
-    assert sum(len(l) + 1 for l in runs["wide"]) < sum(len(l) + 1 for l in runs["narrow"]) + 500
+    # and no longer than that: the two range lines (each as long as the data
+    # folder's path) and a few hundred characters of intervals
+    ranges = sum(len(l) + 1 for l in missing if "Numors 0" in l)
+    assert sum(len(l) + 1 for l in runs["wide"]) < sum(len(l) + 1 for l in runs["narrow"]) + ranges + 250
     for ext in (".col", ".qev", ".lib", ".flg", ".fly", ".ell"):
         assert (tmp_path / "wide" / f"r{ext}").read_bytes() == (tmp_path / "narrow" / f"r{ext}").read_bytes(), ext
     assert len(col_lines(tmp_path / "wide" / "r.col")) == 2

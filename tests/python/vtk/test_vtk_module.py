@@ -161,26 +161,31 @@ def test_orientation_table(tmp_path, origin, frame, rows, cols):
 
 
 def test_failed_loads(tmp_path, capfd):
+    # a message naming a file under the temporary folder, as the library's
+    # record of 180 characters holds it (foundation/vtlo_globals.h)
+    def held(message):
+        return message[:180]
+
     good = write(tmp_path / "s.nxs", distinct_counts(2))
     missing = str(tmp_path / "none.nxs")
     (tmp_path / "text.nxs").write_text("not hdf5\n")
     v.scan_instrm(inst())
     assert v.scan_load(good)[0] == 0
     capfd.readouterr()
-    assert v.scan_load(missing) == (1, f"py_scan_load: Nexus file {missing} not found", 0, 0, 0)
+    assert v.scan_load(missing) == (1, held(f"py_scan_load: Nexus file {missing} not found"), 0, 0, 0)
     assert capfd.readouterr().out == "bl_frame: z-up  \npixel origin: bottomleft" + " " * 20 + "\n"
     pts, cells, vals = outputs(24)
     # the scan loaded before is gone: nothing to convert
     assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (-1, "py_scan_to_reciprocal: no scan loaded")
     assert (vals == -7).all() and (pts == -7).all()
     bad = str(tmp_path / "text.nxs")
-    assert v.scan_load(bad) == (1, f"read_nexus: error opening nexus file: {bad}", 0, 0, 0)
+    assert v.scan_load(bad) == (1, held(f"read_nexus: error opening nexus file: {bad}"), 0, 0, 0)
     assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (-1, "py_scan_to_reciprocal: no scan loaded")
     assert v.scan_load() == (-1, "py_scan_load: takes 1 argument, got 0", 0, 0, 0)
     assert v.scan_load(5) == (-1, "py_scan_load: file_nexus must be a string", 0, 0, 0)
     assert capfd.readouterr().out.count("bl_frame: ") == 1
     # a NUL ends no name early: the good file is not what it names
-    assert v.scan_load(good + "\0x") == (1, f"py_scan_load: Nexus file {good}\0x not found", 0, 0, 0)
+    assert v.scan_load(good + "\0x") == (1, held(f"py_scan_load: Nexus file {good}\0x not found"), 0, 0, 0)
     # an instrument of another size, with the columns to be mirrored
     v.scan_instrm(inst(nx=5, pixel_origin="bottom-right"))
     assert v.scan_load(good) == (-1, "py_scan_load: Scan s.nxs: entry0/data_scan/detector_data/data has the shape "

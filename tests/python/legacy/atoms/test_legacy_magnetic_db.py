@@ -74,6 +74,12 @@ def db_path(folder):
     return f"{folder}/Databases/magnetic_data.txt"
 
 
+def held(message):
+    """The message as the module's 256 characters hold it (in a long temporary
+    folder the path is cut)."""
+    return message[:256].rstrip()
+
+
 # --- tables and the synthetic database ----------------------------------------
 
 def test_synthetic_database_fills_every_table_and_reads_again_the_same(dbs):
@@ -144,12 +150,22 @@ def test_meridex_paths(dbs, tmp_path):
         (str(syn) + "/", ("1", "0", "")),
         (str(syn) + "/   ", ("1", "0", "")),
         (str(tmp_path / "db") + "\\", ("1", "0", "")),
-        (str(missing), ("0", "1", "     Error opening the data base: " + db_path(missing))),
-        (str(missing) + "/", ("0", "1", "     Error opening the data base: " + db_path(missing))),
-        (str(missing) + "\\", ("0", "1", "     Error opening the data base: " + str(missing) + "\\Databases/magnetic_data.txt")),
+        (str(missing), ("0", "1", held("     Error opening the data base: " + db_path(missing)))),
+        (str(missing) + "/", ("0", "1", held("     Error opening the data base: " + db_path(missing)))),
+        (str(missing) + "\\",
+         ("0", "1", held("     Error opening the data base: " + str(missing) + "\\Databases/magnetic_data.txt"))),
     ]
     for value, want in cases:
         assert states(run("read", meridex=value)) == [("read",) + want], value
+    # the folder and the path built from it are held in 512 characters: the
+    # path to a database that is there, longer than that, is cut, and the read
+    # fails naming the path as it was cut
+    deep = tmp_path.joinpath(*["d" * 200] * 3)
+    (deep / "Databases").mkdir(parents=True)
+    shutil.copy(syn / "Databases" / "magnetic_data.txt", deep / "Databases")
+    assert len(str(deep)) > 512
+    assert states(run("read", meridex=deep)) == [
+        ("read", "0", "1", held("     Error opening the data base: " + db_path(deep)[:512]))]
     # a failed open leaves the allocation as it was
     assert [s[1] for s in states(run("alloc", "read", meridex=missing))] == ["1", "1"]
     assert [s[1] for s in states(run("alloc", "read", meridex="  "))] == ["1", "1"]
@@ -178,7 +194,7 @@ def test_damaged_files_are_reported_with_file_and_line(dbs):
     for name, message in damaged:
         folder = dbs / "defects" / name
         out = run("read", "heads", meridex=folder)
-        assert states(out) == [("read", "1", "1", message.replace("{path}", db_path(folder)))], name
+        assert states(out) == [("read", "1", "1", held(message.replace("{path}", db_path(folder))))], name
         # the groups before the faulty one hold what was read
         if "limits in group" in message:
             g = int(message.split("group ")[1].split(":")[0])
@@ -192,7 +208,7 @@ def test_the_layout_with_uni_symbols_is_refused(tmp_path):
     # the first group header holds one text more than this layout: its BNS
     # symbol stands where the first OG number is due
     assert states(run("read", meridex=tmp_path)) == [
-        ("read", "1", "1", " Error reading the data base: %s, line 73" % db_path(tmp_path))]
+        ("read", "1", "1", held(" Error reading the data base: %s, line 73" % db_path(tmp_path)))]
 
 
 # --- the suite's database: made by the build, installed ------------------------

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -175,6 +176,21 @@ bool Open_File_Ext(std::string_view code, std::string_view ext, std::string_view
     return true;
 }
 
+namespace {
+
+// Test seam: VTLO_TARVO_STOP_BEFORE_SECOND_MODE=1 stops the run (SIGSTOP),
+// once, where a file's first mode has failed and its second is not yet
+// tried: the moment another run of the job may make the file.
+void Stop_Before_Second_Mode() {
+    static bool stopped = false;
+    if (stopped || Get_Env_Trimmed("VTLO_TARVO_STOP_BEFORE_SECOND_MODE") != "1") return;
+    stopped = true;
+    std::cout.flush();
+    Raise_Signal(SIGSTOP);
+}
+
+}  // namespace
+
 bool Open_File_Ext_Or_Stop(std::string_view code, std::string_view ext, std::string_view first,
                            std::string_view second) {
     const std::string name = std::string(Trim_Right(code)) + std::string(Trim_Right(ext));
@@ -182,12 +198,19 @@ bool Open_File_Ext_Or_Stop(std::string_view code, std::string_view ext, std::str
     Close_Output_File(key);
     const bool result = Tarvo_Result_Ext(key);
     std::string why;
-    if (std::unique_ptr<Tarvo_File> f = Open_Tarvo_File(name, first, result, &why)) {
-        Keep_Open(key, name, first, std::move(f));
-        return true;
-    }
     std::string_view mode = first;
-    if (!second.empty()) {
+    // A file that is not there when the first mode wants it ("Append",
+    // "Old") may be made by another run of the job before the second mode
+    // ("New") is tried: the first mode is then tried again, on that run's
+    // file. Bounded: a file that comes and goes keeps no run here for long.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        mode = first;
+        if (std::unique_ptr<Tarvo_File> f = Open_Tarvo_File(name, first, result, &why)) {
+            Keep_Open(key, name, first, std::move(f));
+            return true;
+        }
+        if (second.empty()) break;
+        Stop_Before_Second_Mode();
         const bool exists = File_Exists(name);
         std::string why_second;
         // a file appended to that is not there yet is made: appended to
@@ -200,10 +223,13 @@ bool Open_File_Ext_Or_Stop(std::string_view code, std::string_view ext, std::str
             Keep_Open(key, name, second, std::move(f));
             return true;
         }
+        // (a file there all along fails the same way each time)
+        const bool made_meanwhile = Trim_Right(second) == "New" && File_Exists(name);
         if (!(Trim_Right(second) == "New" && exists)) {
             mode = second;
             why = why_second;
         }
+        if (!made_meanwhile) break;
     }
     std::cout << "  -> Cannot Open " << name << " as Mode: " << mode << Result_Not_Written(why) << '\n';
     return false;

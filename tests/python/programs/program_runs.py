@@ -10,6 +10,7 @@ per test module, the folder the later runs of a test copy and compare with;
 hidden names what runs leave hidden in a folder, and trials runs the trials
 of runs at once a few at a time."""
 import concurrent.futures
+import pathlib
 import shutil
 import subprocess
 import sys
@@ -39,6 +40,15 @@ def start(program, folder, args, preexec_fn=None, env_more=None, wrapper=()):
     env.update(OMP_NUM_THREADS="1", OMBRIX_CLOCK=CLOCK, **(env_more or {}))
     return subprocess.Popen([*wrapper, str(exe), *args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             stdin=subprocess.DEVNULL, env=env, preexec_fn=preexec_fn)
+
+
+def state_of(pid):
+    """The state letter of a process of this pid space ("" when gone)."""
+    try:
+        stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return ""
+    return stat[stat.rindex(")") + 2]
 
 
 def run(program, folder, args, preexec_fn=None, env_more=None, wrapper=()):

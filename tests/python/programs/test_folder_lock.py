@@ -37,7 +37,7 @@ import time
 import privilege
 import pytest
 
-from program_runs import files_of, ombrix_example, run, start, tarvo_make
+from program_runs import files_of, ombrix_example, run, start, state_of, tarvo_make
 from results_in_place import RECORD, TEMP
 
 LOCK = ".result_lock"
@@ -105,15 +105,6 @@ def until(done, timeout=60, what="the moment"):
     while not done():
         assert time.monotonic() < end, f"{what} did not come in {timeout} s"
         time.sleep(0.02)
-
-
-def state_of(pid):
-    """The state letter of a process of this pid space ("" when gone)."""
-    try:
-        stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
-    except OSError:
-        return ""
-    return stat[stat.rindex(")") + 2]
 
 
 def program_pid_here(program, folder):

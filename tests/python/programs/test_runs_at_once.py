@@ -13,15 +13,18 @@ runs of one job with `append` (their lines), and with `library` naming the
 job's own library (their peaks)."""
 import dataclasses
 import itertools
+import os
 import re
 import shutil
+import signal
 import sys
+import time
 from typing import Callable
 
 import pytest
 
 from conftest import SOURCE_DIR
-from program_runs import files_of, hidden, ombrix_example, run, start, tarvo_legacy_example, trials
+from program_runs import files_of, hidden, ombrix_example, run, start, state_of, tarvo_legacy_example, trials
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import tarvo  # noqa: E402
@@ -161,3 +164,37 @@ def test_runs_at_once_keep_every_runs_library_entries(tmp_path, p, earlier):
         shutil.copy(d / p.library, base / p.library)
     failures = runs_at_once(p, base, args, tmp_path)
     assert failures == [], "\n".join(failures)
+
+
+@pytest.mark.parametrize("p", APPENDING[:2], ids=lambda p: p.name)
+def test_a_file_another_run_makes_between_a_runs_two_modes_is_appended_to(tmp_path, p):
+    """Two runs in a folder without their files: the second finds no r.col
+    to append to and, before it makes one, the first runs whole and makes
+    it. The second appends to the first's file, where it stopped on "New"
+    finding a file there."""
+    base = tmp_path / "base"
+    base.mkdir()
+    first, second = p.make(base, 2)
+    turns = copy_of(base, tmp_path / "in_turn")
+    for a in (first, second):
+        rc, out = run(p.name, turns, a)
+        assert rc == 0, out[-3000:]
+    d = copy_of(base, tmp_path / "run")
+    late = start(p.name, d, second, env_more={"VTLO_TARVO_STOP_BEFORE_SECOND_MODE": "1"})
+    end = time.monotonic() + 60
+    while state_of(late.pid) != "T":
+        assert late.poll() is None, late.communicate()[0].decode(errors="replace")[-3000:]
+        assert time.monotonic() < end, "the second run did not stop between its modes"
+        time.sleep(0.02)
+    assert not (d / "r.col").exists()
+    rc, out = run(p.name, d, first)
+    assert rc == 0, out[-3000:]
+    assert (d / "r.col").exists()
+    os.kill(late.pid, signal.SIGCONT)
+    out = late.communicate(timeout=300)[0].decode(errors="replace")
+    assert late.returncode == 0, out[-3000:]
+    assert "r.col Opened as Mode: Append" in out
+    now, want = files_of(d), files_of(turns)
+    for f in p.appended + [p.library]:
+        assert now[f] == want[f], f"{f} is not the runs' in turn"
+    assert hidden(d) == []

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,9 +20,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1078,14 +1077,10 @@ int refuse_one_lock(int fd) {
     return n > 0 && std::string(name, static_cast<std::size_t>(n)) == refused_lock ? refused_with : 0;
 }
 
-// Makes a socket of the name (left bound: the name stays).
+// Makes a socket node of the name (mknod: no bind, whose address holds
+// only 108 characters, so that a folder of any depth takes it).
 void make_socket(const fs::path& p) {
-    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", p.c_str());
-    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0) << p;
-    ::close(s);
+    ASSERT_EQ(::mknod(p.c_str(), S_IFSOCK | 0666, 0), 0) << p << ": " << std::strerror(errno);
 }
 
 }  // namespace
@@ -1302,6 +1297,29 @@ int commit_appending(const Two_Results& r, const std::string& text) {
     return set.Commit() ? 0 : 5;
 }
 
+// The first run (stopped at a rename of commit_appending, "first") and
+// the second ("second", its error output in err), which waits for it:
+// once the first is continued, both end well, the second having said once
+// that it waits for the stopped first; the second's set is in place, both
+// runs' lines appended, nothing left in folder.
+void expect_both_once_continued(pid_t first, pid_t second, const fs::path& err, const Two_Results& r,
+                                const fs::path& folder) {
+    ::kill(first, SIGCONT);
+    const int first_st = wait_child(first), second_st = wait_child(second);
+    ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
+    ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st << slurp(err);
+    EXPECT_EQ(slurp(err), " => Waiting for process " + std::to_string(first) + " of host " + Host_Name() +
+                              ", which puts its results in place in " + folder.string() +
+                              "; it is stopped: continue it with kill -CONT " + std::to_string(first) +
+                              " or end it\n");
+    fs::remove(err);
+    EXPECT_EQ(r.state(), "second");
+    EXPECT_EQ(slurp(r.top / "all.col"), "head\nfirst line 0\nfirst line 1\nfirst line 2\n"
+                                        "second line 0\nsecond line 1\nsecond line 2\n");
+    EXPECT_EQ(hidden_in(folder), std::vector<std::string>{});
+}
+
+
 void stop_on_rename(Result_Step step, const std::string&, const std::string&) {
     if (step != Result_Step::Rename || ++renames_seen != pause_at) return;
     if (at_rename) at_rename->tell();
@@ -1345,19 +1363,7 @@ TEST(ResultRuns, ARunThatMeetsALiveRunsRecordWaitsForItWhateverBecameOfTheLock) 
         ::usleep(300000);
         EXPECT_EQ(::waitpid(second, nullptr, WNOHANG), 0) << "the second run did not wait";
         EXPECT_EQ(r.state(), "old");
-        ::kill(first, SIGCONT);
-        const int first_st = wait_child(first), second_st = wait_child(second);
-        ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
-        ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st << slurp(err);
-        EXPECT_EQ(slurp(err), " => Waiting for process " + std::to_string(first) + " of host " + Host_Name() +
-                                  ", which puts its results in place in " + dir.path.string() +
-                                  "; it is stopped: continue it with kill -CONT " + std::to_string(first) +
-                                  " or end it\n");
-        fs::remove(err);
-        EXPECT_EQ(r.state(), "second");
-        EXPECT_EQ(slurp(r.top / "all.col"), "head\nfirst line 0\nfirst line 1\nfirst line 2\n"
-                                            "second line 0\nsecond line 1\nsecond line 2\n");
-        EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+        expect_both_once_continued(first, second, err, r, dir.path);
     }
 }
 
@@ -1915,19 +1921,7 @@ TEST(ResultRuns, ALiveRunOfAnotherUserIsWaitedForWhateverBecameOfTheLock) {
     EXPECT_EQ(::waitpid(second, nullptr, WNOHANG), 0) << "the second run did not wait";
     EXPECT_EQ(r.state(), "old");
     EXPECT_EQ(slurp(r.top / "all.col"), "head\n");
-    ::kill(first, SIGCONT);
-    const int first_st = wait_child(first), second_st = wait_child(second);
-    ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
-    ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st << slurp(err);
-    EXPECT_EQ(slurp(err), " => Waiting for process " + std::to_string(first) + " of host " + Host_Name() +
-                              ", which puts its results in place in " + dir.path.string() +
-                              "; it is stopped: continue it with kill -CONT " + std::to_string(first) +
-                              " or end it\n");
-    fs::remove(err);
-    EXPECT_EQ(r.state(), "second");
-    EXPECT_EQ(slurp(r.top / "all.col"), "head\nfirst line 0\nfirst line 1\nfirst line 2\n"
-                                        "second line 0\nsecond line 1\nsecond line 2\n");
-    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+    expect_both_once_continued(first, second, err, r, dir.path);
 }
 
 TEST(ResultRuns, ASetOfAnotherUsersRunThatIsGoneIsLeftToItsOwner) {

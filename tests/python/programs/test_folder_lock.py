@@ -282,6 +282,21 @@ def test_six_runs_at_once_beside_a_lock_that_cannot_be_taken(shared, tarvo_runs,
 STOPPED_FOR = 3.0
 
 
+def assert_both_kept(d, first, ended_first, ended_second, once, block):
+    """Both runs ended well (exit status, output), the second, which waited
+    for the first while it was stopped, having said so once, naming it:
+    both runs' lines kept, nothing left."""
+    (rc1, out1), (rc2, out2) = ended_first, ended_second
+    assert rc1 == 0, out1[-3000:]
+    assert rc2 == 0, out2[-3000:]
+    pid, folder = first.proc.pid, os.path.realpath(d)
+    assert waiting_lines(out2) == [
+        f" => Waiting for process {pid} of host {HOST}, which puts its results in place in {folder}; it is stopped: "
+        f"continue it with kill -CONT {pid} or end it"]
+    assert lines_of_runs(d, once, block) == runs_lines(2, block)
+    assert hidden(d) == []
+
+
 def test_a_lock_file_removed_while_its_holder_is_stopped_keeps_both_runs_lines(tmp_path, tarvo_runs):
     base, once, block = tarvo_runs
     d = tmp_path / "run"
@@ -297,14 +312,7 @@ def test_a_lock_file_removed_while_its_holder_is_stopped_keeps_both_runs_lines(t
     assert lines_of_runs(d, once, block) == runs_lines(0, block)
     os.kill(first.proc.pid, signal.SIGCONT)
     (rc1, out1), (rc2, out2) = first.wait(), second.wait()
-    assert rc1 == 0, out1[-3000:]
-    assert rc2 == 0, out2[-3000:]
-    pid, folder = first.proc.pid, os.path.realpath(d)
-    assert waiting_lines(out2) == [
-        f" => Waiting for process {pid} of host {HOST}, which puts its results in place in {folder}; it is stopped: "
-        f"continue it with kill -CONT {pid} or end it"]
-    assert lines_of_runs(d, once, block) == runs_lines(2, block)
-    assert hidden(d) == []
+    assert_both_kept(d, first, (rc1, out1), (rc2, out2), once, block)
 
 
 # ---- Runs of two users in a folder they share ----
@@ -349,14 +357,7 @@ def test_a_stopped_run_of_another_user_is_waited_for_whatever_became_of_its_lock
             if r is not None and r.proc.poll() is None:
                 r.proc.kill()
                 r.wait()
-    assert rc1 == 0, out1[-3000:]
-    assert rc2 == 0, out2[-3000:]
-    pid, folder = first.proc.pid, os.path.realpath(d)
-    assert waiting_lines(out2) == [
-        f" => Waiting for process {pid} of host {HOST}, which puts its results in place in {folder}; it is stopped: "
-        f"continue it with kill -CONT {pid} or end it"]
-    assert lines_of_runs(d, once, block) == runs_lines(2, block)
-    assert hidden(d) == []
+    assert_both_kept(d, first, (rc1, out1), (rc2, out2), once, block)
 
 
 @pytest.mark.parametrize("at", [1, 2], ids=["killed before its first rename", "killed after r.col's rename"])

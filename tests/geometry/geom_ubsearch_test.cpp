@@ -19,6 +19,7 @@
 #include "foundation/vtlo_globals.h"
 #include "geometry/vtlo_sxtal_geom.h"
 #include "reflections/vtlo_metrics.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vtlo;
 namespace fs = std::filesystem;
@@ -75,22 +76,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return v;
 }
 
-class Temp_Dir {
-public:
-    Temp_Dir() {
-        path_ = fs::temp_directory_path() / ("vtlo_ubsearch_" + std::to_string(::getpid()));
-        fs::create_directories(path_);
-    }
-    ~Temp_Dir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
 // The three reciprocal axes of the 2 x 4 x 8 A orthorhombic cell (exact in
 // binary), c* shortest.
 const Vectors Axes{{0.5f, 0, 0}, {0, 0.25f, 0}, {0, 0, 0.125f}};
@@ -111,7 +96,7 @@ bool Near(const Mat3& a, const Mat3& b, double tol) {
 // Every failure row: code, flag, message, empty outputs, and the last line of
 // the listing (the listing file holds exactly what precedes the failure).
 TEST(UbSearch, FailureRows) {
-    Temp_Dir dir;
+    const test_support::Temp_Dir dir("vtlo_ubsearch_");
     struct Case {
         const char* name;
         Search_Args args;
@@ -157,7 +142,7 @@ TEST(UbSearch, FailureRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path file = dir / "fail.lis";
+        const fs::path file = dir.path / "fail.lis";
         const Result r = Search(c.args, c.q, file.string());
         EXPECT_NE(Lib_Error.ierr, 0);
         EXPECT_EQ(Lib_Error.msg, c.msg);
@@ -179,7 +164,7 @@ TEST(UbSearch, FailureRows) {
 // pair is tested; the listing ends with the bound's line after the stage
 // that found it.
 TEST(UbSearch, BoundsRefuseBeforeTheirWork) {
-    Temp_Dir dir;
+    const test_support::Temp_Dir dir("vtlo_ubsearch_");
     struct Case {
         const char* name;
         float a, rtol, length;
@@ -204,7 +189,7 @@ TEST(UbSearch, BoundsRefuseBeforeTheirWork) {
         a.spg = "1";
         a.cell = {c.a, c.a, c.a, 90, 90, 90};
         a.rtol = c.rtol;
-        const fs::path file = dir / "bound.lis";
+        const fs::path file = dir.path / "bound.lis";
         const Result r = Search(a, Vectors{{c.length, 0, 0}, {0, c.length, 0}}, file.string());
         EXPECT_EQ(Lib_Error.ierr, -1);
         EXPECT_TRUE(Lib_Error.flag);
@@ -226,8 +211,8 @@ TEST(UbSearch, BoundsRefuseBeforeTheirWork) {
 }
 
 TEST(UbSearch, OneVectorListsTheEchoThenTheError) {
-    Temp_Dir dir;
-    const fs::path file = dir / "one.lis";
+    const test_support::Temp_Dir dir("vtlo_ubsearch_");
+    const fs::path file = dir.path / "one.lis";
     Search({}, Vectors{{0.5f, 0, 0}}, file.string());
     const auto lines = Lines(Read_Text(file));
     ASSERT_GE(lines.size(), 3u);
@@ -238,10 +223,10 @@ TEST(UbSearch, OneVectorListsTheEchoThenTheError) {
 
 // A group the space-group routine refuses keeps that routine's error.
 TEST(UbSearch, GroupFailureKeepsItsError) {
-    Temp_Dir dir;
+    const test_support::Temp_Dir dir("vtlo_ubsearch_");
     Search_Args a;
     a.spg = "Q 9 z";
-    const fs::path file = dir / "group.lis";
+    const fs::path file = dir.path / "group.lis";
     const Result r = Search(a, Axes, file.string());
     EXPECT_NE(Lib_Error.ierr, 0);
     EXPECT_FALSE(Lib_Error.msg.empty());
@@ -251,12 +236,12 @@ TEST(UbSearch, GroupFailureKeepsItsError) {
 
 // Limits below 1: refused before anything is written or opened.
 TEST(UbSearch, LimitsBelowOneAreRefused) {
-    Temp_Dir dir;
+    const test_support::Temp_Dir dir("vtlo_ubsearch_");
     for (int which = 0; which < 3; ++which) {
         SCOPED_TRACE(which);
         Search_Args a;
         (which == 0 ? a.nqmax : which == 1 ? a.npairs_max : a.nubs_max) = 0;
-        const fs::path file = dir / "limits.lis";
+        const fs::path file = dir.path / "limits.lis";
         const Result r = Search(a, Axes, file.string());
         EXPECT_EQ(Lib_Error.ierr, -1);
         EXPECT_TRUE(Lib_Error.flag);
@@ -314,14 +299,14 @@ TEST(UbSearch, DuplicatesAreDroppedAndResultsSorted) {
 // A vector given again is searched once: the answer of the vectors each
 // given once, and the listing says which repeat which.
 TEST(UbSearch, RepeatedVectorsAreSearchedOnce) {
-    Temp_Dir dir;
+    const test_support::Temp_Dir dir("vtlo_ubsearch_");
     const Vectors once{{0.5f, 0, 0}, {0, 0.25f, 0}, {0.003f, 0, 0.125f}};
     const Vectors again{{0.5f, 0, 0}, {0, 0.25f, 0}, {0.5f, 0, 0}, {0.003f, 0, 0.125f}, {0, 0.25f, 0}, {0.5f, 0, 0}};
     Search_Args a;
     a.nubs_max = 100;
     const Result want = Search(a, once);
     ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
-    const fs::path file = dir / "again.lis";
+    const fs::path file = dir.path / "again.lis";
     const Result got = Search(a, again, file.string());
     ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
     EXPECT_EQ(got.rfacs, want.rfacs);
@@ -342,7 +327,7 @@ TEST(UbSearch, RepeatedVectorsAreSearchedOnce) {
 // there is a listing, and the angles the choice of the pairs may test; each
 // search below is refused before that work.
 TEST(UbSearch, StepBoundWeighsEachPart) {
-    Temp_Dir dir;
+    const test_support::Temp_Dir dir("vtlo_ubsearch_");
     // Two vectors of 270 candidates each in a thin shell of a 10 A cell:
     // 7.3e4 UB matrices, each offered to the store.
     Search_Args thin;
@@ -372,7 +357,7 @@ TEST(UbSearch, StepBoundWeighsEachPart) {
     for (const Vec3& v : twenty) many.data.insert(many.data.end(), v.begin(), v.end());
     Search(wide, many);
     EXPECT_EQ(Lib_Error.msg, "ubfrqcel: No valid pair found for testing cell");
-    const fs::path file = dir / "wide.lis";
+    const fs::path file = dir.path / "wide.lis";
     Search(wide, many, file.string());
     EXPECT_EQ(Lib_Error.msg, "ubfrqcel: " + Step_Bound);
     const auto lines = Lines(Read_Text(file));
@@ -428,7 +413,7 @@ TEST(UbSearch, FullStoreReplacement) {
 // Pair selection: one pair per vector, its nearest later partner, stopped
 // at npairs_max.
 TEST(UbSearch, PairSelectionInTheListing) {
-    Temp_Dir dir;
+    const test_support::Temp_Dir dir("vtlo_ubsearch_");
     struct Case {
         Opt_I npairs_max;
         std::vector<std::string> pair_lines;
@@ -443,7 +428,7 @@ TEST(UbSearch, PairSelectionInTheListing) {
         SCOPED_TRACE(c.npairs_max.value_or(-1));
         Search_Args a;
         a.npairs_max = c.npairs_max;
-        const fs::path file = dir / "pairs.lis";
+        const fs::path file = dir.path / "pairs.lis";
         Search(a, Axes, file.string());
         ASSERT_EQ(Lib_Error.ierr, 0);
         const auto lines = Lines(Read_Text(file));
@@ -460,7 +445,7 @@ TEST(UbSearch, PairSelectionInTheListing) {
 // nqmax: only the shortest vectors take part (a long one cannot spoil R),
 // and the reflections are generated for [s(1) - rtol, s(nqmax) + rtol].
 TEST(UbSearch, OnlyTheShortestVectorsAreKept) {
-    Temp_Dir dir;
+    const test_support::Temp_Dir dir("vtlo_ubsearch_");
     const Vectors q{{0.5f, 0, 0}, {0.3f, 0.7f, 0.9f}, {0, 0.25f, 0}, {0, 0, 0.125f}};
     // Reflections of the primitive 2 x 4 x 8 cell in the window.
     auto count = [](double lo, double hi) {
@@ -482,21 +467,21 @@ TEST(UbSearch, OnlyTheShortestVectorsAreKept) {
     Search_Args a;
     a.nqmax = 3;
     a.rtol = 0.0005f;
-    Result r = Search(a, q, (dir / "three.lis").string());
+    Result r = Search(a, q, (dir.path / "three.lis").string());
     ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
     EXPECT_LT(r.rfacs.front(), 1e-6f);
-    EXPECT_EQ(generated(dir / "three.lis"), count(0.0625 - 0.0005, 0.25 + 0.0005));
+    EXPECT_EQ(generated(dir.path / "three.lis"), count(0.0625 - 0.0005, 0.25 + 0.0005));
     a.nqmax = 4;
-    r = Search(a, q, (dir / "four.lis").string());
+    r = Search(a, q, (dir.path / "four.lis").string());
     ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
     EXPECT_GT(r.rfacs.front(), 0.01f);
-    EXPECT_EQ(generated(dir / "four.lis"), count(0.0625 - 0.0005, long_s + 0.0005));
+    EXPECT_EQ(generated(dir.path / "four.lis"), count(0.0625 - 0.0005, long_s + 0.0005));
 }
 
 // The whole listing of a triclinic cell (one best UB, the identity
 // orientation) as golden text.
 TEST(UbSearch, ListingGoldenText) {
-    Temp_Dir dir;
+    const test_support::Temp_Dir dir("vtlo_ubsearch_");
     CELL_G_TYPE cell;
     Clear_Error();
     SET_CRYSTAL_CELL(Vec3{5, 6, 7}, Vec3{80, 95, 105}, cell);
@@ -512,7 +497,7 @@ TEST(UbSearch, ListingGoldenText) {
     a.cell = {5, 6, 7, 80, 95, 105};
     a.rtol = 0.002f;
     a.nubs_max = 3;
-    const fs::path file = dir / "golden.lis";
+    const fs::path file = dir.path / "golden.lis";
     Result r = Search(a, q, file.string());
     ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
     EXPECT_LT(r.rfacs[0], 1e-6f);
@@ -631,8 +616,8 @@ TEST(UbSearch, ListingGoldenText) {
 // "stdout" writes the same listing to standard output and leaves it open;
 // without a file name nothing is written at all, failures included.
 TEST(UbSearch, StandardOutputAndNoListing) {
-    Temp_Dir dir;
-    const fs::path file = dir / "same.lis";
+    const test_support::Temp_Dir dir("vtlo_ubsearch_");
+    const fs::path file = dir.path / "same.lis";
     Search({}, Axes, file.string());
     const std::string text = Read_Text(file);
 

@@ -26,6 +26,8 @@ using test_support::Held;
 
 namespace {
 
+// The test program's folder, made at its first use (a run that only lists
+// the tests makes none).
 std::string temp_dir() {
     static std::string d = [] {
         auto p = test_support::Temp_Path("vtlo_sxtal_");
@@ -42,7 +44,8 @@ std::string write_numor(const std::string& name, const Numor_Writer& w) {
 }
 
 // Removes the test folder when the program ends.
-const auto* const cleanup = testing::AddGlobalTestEnvironment(new test_support::Temp_Dir_Cleanup(temp_dir()));
+const auto* const cleanup =
+    testing::AddGlobalTestEnvironment(new test_support::Temp_Dir_Cleanup(test_support::Temp_Path("vtlo_sxtal_")));
 
 int open_fds() {
     int n = 0;

@@ -1556,11 +1556,11 @@ TEST(ResultGuard, AHostKeepsTheTimerAndUserSignalsItTakesAtItsStart) {
                                ? 0
                                : 3),
                 ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            test_support::Temp_Dir dir("vtlo_result_host_");
-            Result_File f((dir.path / "a.hkl").string());
-            std::_Exit(!Signal_At_Default(SIGALRM) && !Signal_At_Default(SIGVTALRM) ? 0 : 3);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // (the folder removed before the exit, which runs no destructor)
+    EXPECT_EXIT(std::_Exit([] {
+                    test_support::Temp_Dir dir("vtlo_result_host_");
+                    Result_File f((dir.path / "a.hkl").string());
+                    return !Signal_At_Default(SIGALRM) && !Signal_At_Default(SIGVTALRM) ? 0 : 3;
+                }()),
+                ::testing::ExitedWithCode(0), "");
 }

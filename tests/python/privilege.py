@@ -30,9 +30,12 @@ root too), so that the skipped path can be run anywhere.
 """
 import functools
 import os
+import pathlib
 import pickle
+import stat
 import subprocess
 import sys
+import tempfile
 
 import pytest
 
@@ -81,6 +84,17 @@ def _prefix(kinds):
     return prefix, None
 
 
+def closed_to_others(folder):
+    """The first folder on the way to folder (itself included) that other
+    users may not pass through, "" when there is none: a temporary folder
+    made by mktemp -d (mode 0700) is closed."""
+    p = pathlib.Path(folder).resolve()
+    for way in [*reversed(p.parents), p]:
+        if not os.stat(way).st_mode & stat.S_IXOTH:
+            return str(way)
+    return ""
+
+
 def other_user_command(uid):
     """The command prefix of a run as another, unprivileged user (uid, a
     user of no name, no group but its own); skipped where the running user
@@ -89,6 +103,10 @@ def other_user_command(uid):
     if os.geteuid() != 0:
         pytest.skip("runs of two distinct real users need root (setpriv to another uid): "
                     "a user namespace of an ordinary user maps its own uid only")
+    closed = closed_to_others(tempfile.gettempdir())
+    if closed:
+        pytest.fail(f"{closed} is closed to other users, whose runs this test starts: run the tests in a "
+                    "temporary folder (TMPDIR) that every user may pass through")
     return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups"]
 
 

@@ -1863,6 +1863,15 @@ std::vector<fs::path> records_under(const fs::path& dir) {
     return v;
 }
 
+// Why the runs of other users that a test starts could not reach its
+// folder under the temporary folder, "" when they can.
+std::string closed_to_other_users() {
+    const std::string closed = test_support::Closed_To_Others(fs::temp_directory_path());
+    return closed.empty() ? closed
+                          : closed + " is closed to other users, whose runs this test starts: run the tests in a "
+                                     "temporary folder (TMPDIR) that every user may pass through";
+}
+
 // A run of the user `uid` in a child: the folder's problem ("" when it may
 // write there: its set "<text>" then put in place, appending to all.col)
 // written into `said`; 0 when put in place, 10 when blocked.
@@ -1887,6 +1896,7 @@ TEST(ResultRuns, ALiveRunOfAnotherUserIsWaitedForWhateverBecameOfTheLock) {
     // it. Continued, the first puts its set in place, the second then its
     // own: both runs' appended lines kept, nothing left.
     if (const std::string refused = test_support::Other_User_Refused(); !refused.empty()) GTEST_SKIP() << refused;
+    ASSERT_EQ(closed_to_other_users(), "");
     test_support::Temp_Dir dir("vtlo_result_runs_two_users_live_");
     const Two_Results r(dir.path);
     r.put_all("old");
@@ -1937,6 +1947,7 @@ TEST(ResultRuns, ASetOfAnotherUsersRunThatIsGoneIsLeftToItsOwner) {
     // writing it, before any rename) is no set: the other user's run goes
     // on beside it, and the owner's next run removes it.
     if (const std::string refused = test_support::Other_User_Refused(); !refused.empty()) GTEST_SKIP() << refused;
+    ASSERT_EQ(closed_to_other_users(), "");
     const std::string way = "; only that user may finish it (a run puts in place and removes only files of its own "
                             "user): have them run the program again in the folder, which finishes it, then run the "
                             "job again";
@@ -2043,6 +2054,7 @@ TEST(ResultRuns, ARunWhoseFolderAnotherUsersRunCutShortMeanwhileSaysWhatToDo) {
     // taken (the owner's run finishes the set), the first's job run again
     // adds its lines after the other's.
     if (const std::string refused = test_support::Other_User_Refused(); !refused.empty()) GTEST_SKIP() << refused;
+    ASSERT_EQ(closed_to_other_users(), "");
     test_support::Temp_Dir dir("vtlo_result_runs_two_users_meanwhile_");
     test_support::Temp_Dir out("vtlo_result_runs_two_users_meanwhile_out_");
     ::chmod(out.path.c_str(), 0777);

@@ -21,8 +21,10 @@
 #pragma once
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 namespace test_support {
@@ -42,6 +44,20 @@ inline std::string Other_User_Refused() {
 // `uid` and no other; false when the system refuses it.
 inline bool Become_User(unsigned uid) {
     return ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
+}
+
+// The first folder on the way to `dir` (itself included) that other users
+// may not pass through (no search permission for others), "" when there is
+// none. A test of two users' runs needs its folder within their reach: a
+// temporary folder made by mktemp -d (mode 0700) is not.
+inline std::string Closed_To_Others(const std::filesystem::path& dir) {
+    std::filesystem::path way;
+    for (const std::filesystem::path& part : std::filesystem::absolute(dir)) {
+        way /= part;
+        struct stat st{};
+        if (::stat(way.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return way.string();
+    }
+    return {};
 }
 
 }  // namespace test_support

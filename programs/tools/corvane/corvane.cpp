@@ -37,12 +37,7 @@ std::string Corvane_Read_Job(const std::vector<std::string>& lines, Corvane_Job&
         // a keyword glued to its value by a character that is no separator
         if (std::string note = Job_Glued_Note(lines[i], keywords); !note.empty()) return note;
         if (jl.keyword == "scans") {
-            if (std::string why = Read_Job_Scans(lines, i, jl, scans_seen, job.scans,
-                                                 [&](std::string_view l) {
-                                                     return Job_Line_Is_Keyword(l, keywords) ||
-                                                            !Job_Glued_Note(l, keywords).empty();
-                                                 });
-                !why.empty())
+            if (std::string why = Read_Job_Scans(lines, i, jl, scans_seen, job.scans, keywords); !why.empty())
                 return why;
         } else if (jl.keyword == "mask") {
             if (std::string why = Read_Job_Name(jl, job.mask_file, job.mask_given); !why.empty()) return why;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <random>
 #include <string>
@@ -103,12 +104,14 @@ bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out
 // that does not read or no count holds, below 1 (no scan: the run would
 // make nothing) or passing the end of the file ("scans 3 is followed by 2
 // lines"), a name line without a word, a line after the n names that is no
-// keyword of the job (is_keyword false) before the next keyword line: a
-// scan added and not counted (Text_Block_Left_Over_Note: "scans 1 is
+// keyword line of the job before the next one (none of keywords, written
+// plainly or glued to its value: Job_Line_Is_Keyword, Job_Glued_Note, split
+// with options): a scan added and not counted (Text_Block_Left_Over_Note: "scans 1 is
 // followed by more lines than it counts: line 5, sG.nxs, is no keyword
 // (count it, or make it a comment)"). Nothing is stored unless all is well.
 std::string Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i, const Job_Line& jl, bool& seen,
-                           std::vector<std::string>& scans, const std::function<bool(std::string_view)>& is_keyword);
+                           std::vector<std::string>& scans, std::initializer_list<std::string_view> keywords,
+                           const Job_Line_Options& options = {});
 
 // A line that names one file: its first value into name, given set. "" or,
 // when it holds no name, "<keyword> names no file".

@@ -23,12 +23,7 @@ std::string Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& j
         // a keyword glued to its value by a character that is no separator
         if (std::string note = Job_Glued_Note(lines[i], keywords); !note.empty()) return note;
         if (jl.keyword == "scans") {
-            if (std::string why = Read_Job_Scans(lines, i, jl, scans_seen, job.scans,
-                                                 [&](std::string_view l) {
-                                                     return Job_Line_Is_Keyword(l, keywords) ||
-                                                            !Job_Glued_Note(l, keywords).empty();
-                                                 });
-                !why.empty())
+            if (std::string why = Read_Job_Scans(lines, i, jl, scans_seen, job.scans, keywords); !why.empty())
                 return why;
         } else if (jl.keyword == "fit") {
             if (std::string why = Read_Job_Name(jl, job.fit_file, job.fit_given); !why.empty()) return why;

@@ -110,12 +110,7 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
         } else if (k == "scans") {
             // a count below 1 names no scan to search: the run would replace
             // the last peak list by an empty one
-            if (std::string why = Read_Job_Scans(lines, i, jl, s.scans_given, s.scans,
-                                                 [&](std::string_view l) {
-                                                     return Job_Line_Is_Keyword(l, keywords, opt) ||
-                                                            !Job_Glued_Note(l, keywords, opt).empty();
-                                                 });
-                !why.empty())
+            if (std::string why = Read_Job_Scans(lines, i, jl, s.scans_given, s.scans, keywords, opt); !why.empty())
                 return in_job + why;
         }
     }

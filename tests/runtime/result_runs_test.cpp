@@ -133,6 +133,15 @@ void pause_on_rename(Result_Step step, const std::string&, const std::string&) {
     ::usleep(static_cast<useconds_t>(pause_ms) * 1000);
 }
 
+// In a child: its rename number `at` pauses `ms` milliseconds (-1: the child
+// is killed there), telling `told` (when given) as it comes.
+void pause_at_rename(int at, int ms, const Signal_Pipe* told = nullptr) {
+    pause_at = at;
+    pause_ms = ms;
+    at_rename = told;
+    Result_File_On_Step(pause_on_rename);
+}
+
 // A run's set of the two results holding `text`, made now; committed when
 // `go` (when given) says so; a status of the child's body.
 int commit_two(const Two_Results& r, const std::string& text, const Signal_Pipe* made = nullptr,
@@ -157,10 +166,7 @@ TEST(ResultRuns, ASecondRunWaitsForTheFirstsCommitAndSaysForWhom) {
     r.put_all("old");
     const Signal_Pipe first_renames;
     const pid_t first = start_child([&] {
-        pause_at = 1;
-        pause_ms = 700;
-        at_rename = &first_renames;
-        Result_File_On_Step(pause_on_rename);
+        pause_at_rename(1, 700, &first_renames);
         return commit_two(r, "first");
     });
     ASSERT_TRUE(first_renames.wait());
@@ -267,9 +273,7 @@ TEST(ResultRuns, ARunKilledInItsRenamesWhileAnotherWorksIsFinishedBeforeTheOther
         const pid_t second = start_child([&] { return commit_two(r, "second", &made, &go); }, err);
         ASSERT_TRUE(made.wait());
         const pid_t first = start_child([&] {
-            pause_at = kill_at;
-            pause_ms = -1;
-            Result_File_On_Step(pause_on_rename);
+            pause_at_rename(kill_at, -1);
             return commit_two(r, "first");
         });
         const int first_st = wait_child(first);
@@ -517,9 +521,7 @@ std::map<std::string, std::string> all_bytes(const fs::path& dir) {
 // result in sub/ waits under its temporary; its id.
 pid_t first_killed_midway(const Two_Results& r) {
     const pid_t p = start_child([&] {
-        pause_at = 2;
-        pause_ms = -1;
-        Result_File_On_Step(pause_on_rename);
+        pause_at_rename(2, -1);
         return commit_two(r, "first");
     });
     const int st = wait_child(p);
@@ -931,9 +933,7 @@ struct Siblings {
         put(a / "x.dat", "old\n");
         put(b / "y.dat", "old\n");
         const int st = wait_child(start_child([&] {
-            pause_at = 2;
-            pause_ms = -1;
-            Result_File_On_Step(pause_on_rename);
+            pause_at_rename(2, -1);
             Result_Set set(a.string());
             for (const fs::path& t : {a / "x.dat", b / "y.dat"}) {
                 Result_File f(t.string());
@@ -1432,10 +1432,7 @@ TEST(ResultRuns, AHolderStoppedWhileARunWaitsForItsLockIsSaidOnce) {
     r.put_all("old");
     const Signal_Pipe renaming;
     const pid_t first = start_child([&] {
-        pause_at = 1;
-        pause_ms = 1500;
-        at_rename = &renaming;
-        Result_File_On_Step(pause_on_rename);
+        pause_at_rename(1, 1500, &renaming);
         return commit_two(r, "first");
     });
     ASSERT_TRUE(renaming.wait());
@@ -1491,10 +1488,7 @@ TEST(ResultRuns, TheWaitingLineIsSaidOnceARunAndNamesTheHolderAsItsLockFileDoes)
         const Signal_Pipe renaming, made, go, third_renaming;
         const pid_t first = start_child([&] {
             if (*c.first_host) ::setenv("VTLO_RESULT_HOST", c.first_host, 1);
-            pause_at = 1;
-            pause_ms = 1000;
-            at_rename = &renaming;
-            Result_File_On_Step(pause_on_rename);
+            pause_at_rename(1, 1000, &renaming);
             return commit_two(r, "first");
         });
         ASSERT_TRUE(renaming.wait());
@@ -1505,10 +1499,7 @@ TEST(ResultRuns, TheWaitingLineIsSaidOnceARunAndNamesTheHolderAsItsLockFileDoes)
         ASSERT_EQ(WEXITSTATUS(wait_child(first)), 0);
         // a third run holds the lock as the second commits
         const pid_t third = start_child([&] {
-            pause_at = 1;
-            pause_ms = 600;
-            at_rename = &third_renaming;
-            Result_File_On_Step(pause_on_rename);
+            pause_at_rename(1, 600, &third_renaming);
             return commit_two(r, "third");
         });
         ASSERT_TRUE(third_renaming.wait());
@@ -1617,9 +1608,7 @@ TEST(ResultRuns, TidyingADeadSetsFolderKeepsTheCommittingRunsOwnLockOfIt) {
     });
     ASSERT_TRUE(made.wait());
     const int dead = wait_child(start_child([&] {
-        pause_at = 2;
-        pause_ms = -1;
-        Result_File_On_Step(pause_on_rename);
+        pause_at_rename(2, -1);
         Result_Set set(top.string());
         for (const fs::path& t : {top / "p.dat", top / "link" / "q.dat"}) {
             Result_File f(t.string());
@@ -1699,9 +1688,7 @@ TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinis
         cut.put_all("old");
         put(d / "all.col", "head\n");
         const int killed = wait_child(start_child([&] {
-            pause_at = 2;
-            pause_ms = -1;
-            Result_File_On_Step(pause_on_rename);
+            pause_at_rename(2, -1);
             Result_Set set(d.string());
             Result_File col((d / "all.col").string(), Result_Mode::Append);
             col.stream() << "cut line\n";
@@ -1995,9 +1982,7 @@ TEST(ResultRuns, ASetOfAnotherUsersRunThatIsGoneIsLeftToItsOwner) {
         open_to_every_user(dir.path);
         const pid_t first = start_child([&] {
             if (!test_support::Become_User(Holder_Uid)) return 20;
-            pause_at = c.killed_at;
-            pause_ms = -1;
-            Result_File_On_Step(pause_on_rename);
+            pause_at_rename(c.killed_at, -1);
             return commit_appending(r, "first");
         });
         const int first_st = wait_child(first);
@@ -2085,9 +2070,7 @@ TEST(ResultRuns, ARunWhoseFolderAnotherUsersRunCutShortMeanwhileSaysWhatToDo) {
     ASSERT_TRUE(made.wait());
     const pid_t cut = start_child([&] {
         if (!test_support::Become_User(Holder_Uid)) return 20;
-        pause_at = 1;
-        pause_ms = -1;
-        Result_File_On_Step(pause_on_rename);
+        pause_at_rename(1, -1);
         return commit_appending(r, "first");
     });
     const int cut_st = wait_child(cut);

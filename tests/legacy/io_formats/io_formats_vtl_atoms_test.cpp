@@ -2,8 +2,9 @@
 // of a species, anisotropic lines and the scan over a range.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "legacy/io_formats/vtlo_io_formats.h"
 
@@ -14,7 +15,7 @@ namespace {
 std::string T(const vtlo::Fixed_String& s) { return std::string(s.Trimmed()); }
 std::string Message() { return std::string(io_formats_message.Trimmed()); }
 
-vtlo::Fixed_String_Array Lines(std::initializer_list<std::string> l) {
+vtlo::Fixed_String_Array Lines(const std::vector<std::string>& l) {
     std::size_t w = 1;
     for (const std::string& s : l) w = std::max(w, s.size());
     vtlo::Fixed_String_Array a(l.size(), w);
@@ -189,8 +190,7 @@ TEST(LegacyVtlAtoms, ScanOfARange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vtlo::Fixed_String_Array a(c.lines.size(), 40);
-        for (std::size_t i = 0; i < c.lines.size(); ++i) a(i + 1) = c.lines[i];
+        const auto a = Lines(c.lines);
         ATOM_LIST_TYPE list;
         Legacy_Allocate_Atom_List(3, list);
         Read_VTL_Atoms(a, c.first, c.last, list);
@@ -251,8 +251,7 @@ TEST(LegacyVtlAtoms, CommentsBeforeTheAnisotropicLine) {
             l.push_back(k.line);
             l.push_back("ATOM O2 O 0 0 0");
             SCOPED_TRACE(std::string(k.line) + " after " + b.front());
-            vtlo::Fixed_String_Array a(l.size(), 60);
-            for (std::size_t i = 0; i < l.size(); ++i) a(i + 1) = l[i];
+            const auto a = Lines(l);
             ATOM_LIST_TYPE list;
             Read_VTL_Atoms(a, 1, static_cast<int32_t>(l.size()), list);
             EXPECT_FALSE(io_formats_error) << Message();
@@ -304,8 +303,7 @@ TEST(LegacyVtlAtoms, AnisotropicLineThatFollowsNoAtom) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vtlo::Fixed_String_Array a(c.lines.size(), 40);
-        for (std::size_t i = 0; i < c.lines.size(); ++i) a(i + 1) = c.lines[i];
+        const auto a = Lines(c.lines);
         ATOM_LIST_TYPE list;
         Legacy_Allocate_Atom_List(3, list);
         Read_VTL_Atoms(a, 1, static_cast<int32_t>(c.lines.size()), list);

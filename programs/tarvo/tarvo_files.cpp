@@ -205,6 +205,7 @@ bool Open_File_Ext_Or_Stop(std::string_view code, std::string_view ext, std::str
     // file. Bounded: a file that comes and goes keeps no run here for long.
     for (int attempt = 0; attempt < 4; ++attempt) {
         mode = first;
+        const bool absent = !File_Exists(name);
         if (std::unique_ptr<Tarvo_File> f = Open_Tarvo_File(name, first, result, &why)) {
             Keep_Open(key, name, first, std::move(f));
             return true;
@@ -223,8 +224,7 @@ bool Open_File_Ext_Or_Stop(std::string_view code, std::string_view ext, std::str
             Keep_Open(key, name, second, std::move(f));
             return true;
         }
-        // (a file there all along fails the same way each time)
-        const bool made_meanwhile = Trim_Right(second) == "New" && File_Exists(name);
+        const bool made_meanwhile = absent && Trim_Right(second) == "New" && File_Exists(name);
         if (!(Trim_Right(second) == "New" && exists)) {
             mode = second;
             why = why_second;

@@ -79,6 +79,7 @@ tmp_root=${TMPDIR:-/tmp}
 mkdir -p "$tmp_root"
 if ! as_user test -x "$tmp_root"; then tmp_root=/tmp; fi
 work=$(mktemp -d "$tmp_root/vtlo-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 mkdir "$work/home"
 user_tmp=$(bash tools/long_tmpdir.sh "$work" 200)
 chown -R "$uid:$gid" "$work"

@@ -14,6 +14,7 @@ import pathlib
 import shutil
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -40,6 +41,14 @@ def start(program, folder, args, preexec_fn=None, env_more=None, wrapper=()):
     env.update(OMP_NUM_THREADS="1", OMBRIX_CLOCK=CLOCK, **(env_more or {}))
     return subprocess.Popen([*wrapper, str(exe), *args], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             stdin=subprocess.DEVNULL, env=env, preexec_fn=preexec_fn)
+
+
+def until(done, timeout=60, what="the moment"):
+    """Waits, polling, until done() holds; fails after timeout seconds."""
+    end = time.monotonic() + timeout
+    while not done():
+        assert time.monotonic() < end, f"{what} did not come in {timeout} s"
+        time.sleep(0.02)
 
 
 def state_of(pid):

@@ -29,6 +29,18 @@ TEMP = re.compile(r"^\..+\.tmp\d+_\d+(@[A-Za-z0-9._-]+)?$")
 # A commit record of a set being put in place: ".result_set" + pid + "_" + count.
 RECORD = re.compile(r"^\.result_set\d+_\d+$")
 
+
+def reseal(text):
+    """A commit record's text with its check made anew over its fields as
+    they are now: the 64-bit FNV-1a hash, in 16 hexadecimal digits, of
+    every byte before the check's own field (the record ends in the check
+    and "end")."""
+    body = text[:-len(b"0123456789abcdef\0end\0")]
+    h = 14695981039346656037
+    for c in body:
+        h = ((h ^ c) * 1099511628211) % (1 << 64)
+    return body + b"%016x\0end\0" % h
+
 _IN_MOVED_TO = 0x00000080
 _IN_CREATE = 0x00000100
 _libc = ctypes.CDLL("libc.so.6", use_errno=True)

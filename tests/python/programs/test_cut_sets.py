@@ -96,22 +96,11 @@ def pending_targets(d):
     return sorted(out)
 
 
-def reseal(text):
-    """The record's text with its check made anew over its fields as they
-    are now: the 64-bit FNV-1a hash, in 16 hexadecimal digits, of every
-    byte before the check's own field."""
-    body = text[:-len(b"0123456789abcdef\0end\0")]
-    h = 14695981039346656037
-    for c in body:
-        h = ((h ^ c) * 1099511628211) % (1 << 64)
-    return body + b"%016x\0end\0" % h
-
-
 def change_host(d):
     for rec in d.rglob(".result_set*"):
         fields = rec.read_bytes().split(b"\0")
         fields[1] = b"elsewhere"
-        rec.write_bytes(reseal(b"\0".join(fields)))
+        rec.write_bytes(rip.reseal(b"\0".join(fields)))
 
 
 # What is done to the folder d (in its parent) after the cut: the folder of

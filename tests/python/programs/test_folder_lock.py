@@ -37,10 +37,9 @@ import time
 import privilege
 import pytest
 
-from program_runs import files_of, ombrix_example, run, start, state_of, tarvo_make
-from results_in_place import RECORD, TEMP
+from program_runs import LOCK, files_of, hidden, ombrix_example, run, start, state_of, tarvo_make, until
+from results_in_place import RECORD, reseal
 
-LOCK = ".result_lock"
 HOST = socket.gethostname()
 TARVO_APPENDED = ["r.col", "r.qev"]
 OMBRIX_APPENDED = ["example.hkl", "example.qev"]
@@ -100,13 +99,6 @@ class Running:
         return self.proc.returncode, self.text()
 
 
-def until(done, timeout=60, what="the moment"):
-    end = time.monotonic() + timeout
-    while not done():
-        assert time.monotonic() < end, f"{what} did not come in {timeout} s"
-        time.sleep(0.02)
-
-
 def program_pid_here(program, folder):
     """The id, in this pid space, of the process of bin/<program> that runs
     in the folder (one started in another pid space too)."""
@@ -124,12 +116,6 @@ def program_pid_here(program, folder):
 
 def waiting_lines(out):
     return [line for line in out.splitlines() if line.startswith(" => Waiting for")]
-
-
-def hidden(d):
-    """The temporaries, commit records and lock files under d."""
-    return sorted(str(f.relative_to(d)) for f in d.rglob("*")
-                  if TEMP.match(f.name) or RECORD.match(f.name) or f.name == LOCK)
 
 
 @pytest.fixture(scope="module")
@@ -451,22 +437,11 @@ def fields(rec):
     return rec.read_bytes().split(b"\0")[:-1]
 
 
-def reseal(fs_):
-    """The record of these fields with its check made anew: the 64-bit
-    FNV-1a hash, in 16 hexadecimal digits, of every byte before the check's
-    own field."""
-    body = b"".join(f + b"\0" for f in fs_[:-2])
-    h = 14695981039346656037
-    for c in body:
-        h = ((h ^ c) * 1099511628211) % (1 << 64)
-    return body + b"%016x\0end\0" % h
-
-
 def edit_records(d, edit):
     for rec in d.rglob(".result_set*"):
         f = fields(rec)
         edit(f)
-        rec.write_bytes(reseal(f))
+        rec.write_bytes(reseal(b"".join(x + b"\0" for x in f)))
 
 
 def rename_of(f, target):
@@ -503,8 +478,7 @@ def fourth_form(d, target):
         for k in reversed(range(n)):
             del f[7 + 7 * k + 4:7 + 7 * k + 7]
     edit_records(d, edit)
-    for t in d.rglob(".*.tmp*"):
-        t.unlink()
+    remove_temporaries(d)
 
 
 CHANGES = {"a line appended by hand to the renamed r.col": append_by_hand,

@@ -25,6 +25,7 @@
 
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/result_records.h"
 #include "tests/support/temp_dir.h"
 
@@ -71,14 +72,7 @@ constexpr int Child_Hung = 0x7fffffff;
 int in_child(const std::function<int()>& body, int limit = 60) {
     const pid_t p = ::fork();
     if (p == 0) ::_exit(body());
-    int st = 0;
-    for (int ms = 0; ms < limit * 1000; ms += 2) {
-        if (::waitpid(p, &st, WNOHANG) == p) return st;
-        ::usleep(2000);
-    }
-    ::kill(p, SIGKILL);
-    ::waitpid(p, &st, 0);
-    return Child_Hung;
+    return test_support::Wait_Child(p, limit, Child_Hung);
 }
 
 }  // namespace

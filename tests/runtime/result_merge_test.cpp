@@ -22,6 +22,7 @@
 
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo;
@@ -68,19 +69,6 @@ struct Learning_Run {
         file.stream() << text_of(w);
     }
 };
-
-// Waits for the child; its wait status, or -1 when it had not ended after
-// 60 seconds (it is killed then).
-int wait_child(pid_t p) {
-    int st = 0;
-    for (int ms = 0; ms < 60000; ms += 2) {
-        if (::waitpid(p, &st, WNOHANG) == p) return st;
-        ::usleep(2000);
-    }
-    ::kill(p, SIGKILL);
-    ::waitpid(p, &st, 0);
-    return -1;
-}
 
 }  // namespace
 
@@ -299,7 +287,7 @@ TEST(ResultMerge, RunsAtOnceEachKeepWhatTheyLearnt) {
         ::usleep(100000);
         ::close(ready[1]);
         for (pid_t p : kids) {
-            const int st = wait_child(p);
+            const int st = test_support::Wait_Child(p);
             EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
         }
         std::set<std::string> want;

@@ -27,6 +27,7 @@
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_result_rooms.h"
+#include "tests/support/child_process.h"
 #include "tests/support/privilege.h"
 #include "tests/support/result_records.h"
 #include "tests/support/temp_dir.h"
@@ -39,19 +40,6 @@ namespace {
 using test_support::hidden_in;
 using test_support::put;
 using test_support::slurp;
-
-// Waits for the child; its wait status, or -1 when it had not ended after
-// 60 seconds (it is killed then).
-int wait_child(pid_t p) {
-    int st = 0;
-    for (int ms = 0; ms < 60000; ms += 2) {
-        if (::waitpid(p, &st, WNOHANG) == p) return st;
-        ::usleep(2000);
-    }
-    ::kill(p, SIGKILL);
-    ::waitpid(p, &st, 0);
-    return -1;
-}
 
 // Forks a child that runs body with its standard error in the file `err`
 // (when given); its process id.
@@ -172,7 +160,7 @@ TEST(ResultRuns, ASecondRunWaitsForTheFirstsCommitAndSaysForWhom) {
     ASSERT_TRUE(first_renames.wait());
     const fs::path err = dir.path / "second.err";
     const pid_t second = start_child([&] { return commit_two(r, "second"); }, err);
-    const int first_st = wait_child(first), second_st = wait_child(second);
+    const int first_st = test_support::Wait_Child(first), second_st = test_support::Wait_Child(second);
     ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
     ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st;
     // the second run's set whole over the first's, nothing left between
@@ -239,12 +227,12 @@ TEST(ResultRuns, ALockFileLeftBesideASetThatCannotBeFinishedStaysAsItWas) {
                      {".b.dat.tmp4711_1@gone-node", "b.dat", "", "", "", "", false}};
         r.records = {".result_set4711_1"};
         put(dir.path / ".result_set4711_1", Result_Record_Text(r));
-        const int st = wait_child(start_child([&] { return Result_Folder_Problem(dir.path.string()).empty() ? 3 : 0; }));
+        const int st = test_support::Wait_Child(start_child([&] { return Result_Folder_Problem(dir.path.string()).empty() ? 3 : 0; }));
         ASSERT_TRUE(WIFEXITED(st)) << st;
         EXPECT_EQ(WEXITSTATUS(st), 0);
         EXPECT_EQ(slurp(lock), c.text);
         fs::remove(dir.path / ".result_set4711_1");
-        const int next = wait_child(start_child([&] {
+        const int next = test_support::Wait_Child(start_child([&] {
             if (!Result_Folder_Problem(dir.path.string()).empty()) return 3;
             // and a set put in place there, under that lock
             return commit_two(Two_Results(dir.path), "new");
@@ -276,10 +264,10 @@ TEST(ResultRuns, ARunKilledInItsRenamesWhileAnotherWorksIsFinishedBeforeTheOther
             pause_at_rename(kill_at, -1);
             return commit_two(r, "first");
         });
-        const int first_st = wait_child(first);
+        const int first_st = test_support::Wait_Child(first);
         ASSERT_TRUE(WIFSIGNALED(first_st) && WTERMSIG(first_st) == SIGKILL) << first_st;
         go.tell();
-        const int second_st = wait_child(second);
+        const int second_st = test_support::Wait_Child(second);
         ASSERT_TRUE(WIFEXITED(second_st)) << second_st;
         EXPECT_EQ(WEXITSTATUS(second_st), 0) << slurp(err);
         fs::remove(err);
@@ -363,7 +351,7 @@ TEST(ResultRuns, TwoAppendingRunsAtOnceEachAddTheirLines) {
             return set.Commit() ? 0 : 4;
         }, dir.path / ("err" + std::to_string(k))));
     for (pid_t p : kids) {
-        const int st = wait_child(p);
+        const int st = test_support::Wait_Child(p);
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
     }
     std::istringstream lines(slurp(target));
@@ -394,7 +382,7 @@ std::string dead_pid() {
 
 // Runs body in a child whose host is `host` (the test seam); its wait status.
 int as_host(const std::string& host, const std::function<int()>& body) {
-    return wait_child(start_child([&] {
+    return test_support::Wait_Child(start_child([&] {
         ::setenv("VTLO_RESULT_HOST", host.c_str(), 1);
         return body();
     }));
@@ -459,7 +447,7 @@ TEST(ResultRuns, TwoHostsInOneFolderCommitWholeOneAfterTheOther) {
         fs::rename(to, from);
     }
     go.tell();
-    const int a_st = wait_child(a);
+    const int a_st = test_support::Wait_Child(a);
     ASSERT_TRUE(WIFEXITED(a_st)) << a_st;
     EXPECT_EQ(WEXITSTATUS(a_st), 0);
     EXPECT_EQ(r.state(), "A");
@@ -477,7 +465,7 @@ TEST(ResultRuns, ARunWhoseTemporaryWasRemovedSaysSo) {
             test_support::Temp_Dir dir("vtlo_result_runs_lost_");
             const fs::path target = dir.path / "r.col";
             put(target, "old\n");
-            const int st = wait_child(start_child([&] {
+            const int st = test_support::Wait_Child(start_child([&] {
                 if (!syncing) ::setenv("VTLO_RESULT_SYNC", "off", 1);
                 Result_File f(target.string());
                 f.stream() << "new\n";
@@ -524,7 +512,7 @@ pid_t first_killed_midway(const Two_Results& r) {
         pause_at_rename(2, -1);
         return commit_two(r, "first");
     });
-    const int st = wait_child(p);
+    const int st = test_support::Wait_Child(p);
     EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << st;
     return p;
 }
@@ -539,7 +527,7 @@ fs::path record_in(const fs::path& dir) {
 // 10 when the folder is blocked (its line written into `line`), 0 when its
 // set "third" was put in place, else where it failed.
 int next_run(const Two_Results& r, const fs::path& line, const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    return wait_child(start_child([&] {
+    return test_support::Wait_Child(start_child([&] {
         for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
         const std::string problem = Result_Folder_Problem(r.top.string());
         if (!problem.empty()) {
@@ -637,7 +625,7 @@ TEST(ResultRuns, RecordsCutShortInACopyAfterARenameTheyNameBlockIt) {
         put(record_in(dir), top.substr(0, n));
         put(record_in(dir / "sub"), sub.substr(0, sub.size() - 3));
         const auto before = all_bytes(dir);
-        const int st = wait_child(start_child([&] {
+        const int st = test_support::Wait_Child(start_child([&] {
             if (!Result_Folder_Problem(dir.string()).empty()) return 10;
             Result_File f((dir / "sub" / "run.bxp").string());
             return 0;
@@ -876,7 +864,7 @@ TEST(ResultRuns, AFailedSyncIsToldWithTheSystemsReason) {
             test_support::Temp_Dir dir("vtlo_result_runs_sync_");
             const fs::path target = dir.path / "r.col";
             put(target, "old\n");
-            const int st = wait_child(start_child([&] {
+            const int st = test_support::Wait_Child(start_child([&] {
                 const Result_Mode mode = c.target_changed ? Result_Mode::Append : Result_Mode::Replace;
                 Result_File f(target.string(), mode);
                 f.stream() << "new\n";
@@ -907,7 +895,7 @@ TEST(ResultRuns, ARecordThatCannotBeWrittenLeavesNoRecordBeforeIt) {
     test_support::Temp_Dir dir("vtlo_result_runs_record_fails_");
     const Two_Results r(dir.path);
     r.put_all("old");
-    const int st = wait_child(start_child([&] {
+    const int st = test_support::Wait_Child(start_child([&] {
         const std::string pid = std::to_string(::getpid());
         for (int k = 1; k <= 50; ++k) fs::create_directory(r.top / "sub" / (".result_set" + pid + "_" + std::to_string(k)));
         const int code = commit_two(r, "first");
@@ -932,7 +920,7 @@ struct Siblings {
         fs::create_directories(b);
         put(a / "x.dat", "old\n");
         put(b / "y.dat", "old\n");
-        const int st = wait_child(start_child([&] {
+        const int st = test_support::Wait_Child(start_child([&] {
             pause_at_rename(2, -1);
             Result_Set set(a.string());
             for (const fs::path& t : {a / "x.dat", b / "y.dat"}) {
@@ -963,7 +951,7 @@ TEST(ResultRuns, ASetLeftOutIsKeptWholeUntilARunWritesAllItsFolders) {
         const Siblings s(dir.path, other);
         ASSERT_EQ(s.state(), "mix");
         const auto before = all_bytes(s.b);
-        const int in_a = wait_child(start_child([&] {
+        const int in_a = test_support::Wait_Child(start_child([&] {
             Result_File one((s.a / "z.dat").string());
             one.stream() << "z\n";
             // left: nothing of b/ changed, and no result put in place in a/
@@ -981,7 +969,7 @@ TEST(ResultRuns, ASetLeftOutIsKeptWholeUntilARunWritesAllItsFolders) {
         const auto a_before = all_bytes(s.a);
         for (const char* name : {"u.dat", "y.dat", "asked"}) {
             SCOPED_TRACE(name);
-            const int in_b = wait_child(start_child([&] {
+            const int in_b = test_support::Wait_Child(start_child([&] {
                 if (std::string(name) == "asked") return Remove_Stale_Temps((s.b / "y.dat").string()) == 0 ? 0 : 3;
                 Result_File one((s.b / name).string());
                 one.stream() << "b\n";
@@ -993,7 +981,7 @@ TEST(ResultRuns, ASetLeftOutIsKeptWholeUntilARunWritesAllItsFolders) {
             EXPECT_EQ(all_bytes(s.a), a_before);
         }
         // a run whose commit writes in both folders, its set made in b/
-        const int both = wait_child(start_child([&] {
+        const int both = test_support::Wait_Child(start_child([&] {
             Result_Set set(s.b.string());
             for (const fs::path& t : {s.a / "w.dat", s.b / "v.dat"}) {
                 Result_File f(t.string());
@@ -1054,7 +1042,7 @@ TEST(ResultRuns, TheRecordsOfEveryFormAreFinished) {
         if (form >= 4) text = test_support::resealed(text + record_of({"................", "end"}));
         else text += record_of({"end"});
         put(d / rec, text);
-        const int st = wait_child(start_child([&] { return Finish_Dead_Commits(d.string()) == 1 ? 0 : 3; }));
+        const int st = test_support::Wait_Child(start_child([&] { return Finish_Dead_Commits(d.string()) == 1 ? 0 : 3; }));
         ASSERT_TRUE(WIFEXITED(st)) << st;
         EXPECT_EQ(WEXITSTATUS(st), 0);
         for (const std::string& n : names) EXPECT_EQ(slurp(d / n), "new\n") << n;
@@ -1148,7 +1136,7 @@ TEST(ResultRuns, ALockThatCannotBeTakenStopsTheRunBeforeItsFirstRename) {
                 if (c.refuse) Platform_Fail_Lock(refuse_one_lock);
             };
             if (!at_commit) c.make(lock);
-            const int st = wait_child(start_child([&] {
+            const int st = test_support::Wait_Child(start_child([&] {
                 if (!at_commit && c.refuse) Platform_Fail_Lock(refuse_one_lock);
                 if (!at_commit) {
                     Result_Set set(r.top.string());
@@ -1245,7 +1233,7 @@ TEST(ResultRuns, TheLockFileIsWritableAndTheRecordsReadableForEveryUserTheFolder
         ASSERT_EQ(::chmod(dir.path.c_str(), c.folder), 0);
         lock_watched = lock.string();
         const fs::path seen = out.path / "mode";
-        const int st = wait_child(start_child([&] {
+        const int st = test_support::Wait_Child(start_child([&] {
             ::umask(077);
             Result_File_On_Step(note_lock_mode);
             const int code = commit_two(r, "new");
@@ -1305,7 +1293,7 @@ int commit_appending(const Two_Results& r, const std::string& text) {
 void expect_both_once_continued(pid_t first, pid_t second, const fs::path& err, const Two_Results& r,
                                 const fs::path& folder) {
     ::kill(first, SIGCONT);
-    const int first_st = wait_child(first), second_st = wait_child(second);
+    const int first_st = test_support::Wait_Child(first), second_st = test_support::Wait_Child(second);
     ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
     ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st << slurp(err);
     EXPECT_EQ(slurp(err), " => Waiting for process " + std::to_string(first) + " of host " + Host_Name() +
@@ -1319,11 +1307,18 @@ void expect_both_once_continued(pid_t first, pid_t second, const fs::path& err, 
     EXPECT_EQ(hidden_in(folder), std::vector<std::string>{});
 }
 
-
 void stop_on_rename(Result_Step step, const std::string&, const std::string&) {
     if (step != Result_Step::Rename || ++renames_seen != pause_at) return;
     if (at_rename) at_rename->tell();
     ::raise(SIGSTOP);
+}
+
+// In a child: it stops itself (SIGSTOP) at its first rename, telling `told`
+// as it comes.
+void stop_at_first_rename(const Signal_Pipe& told) {
+    pause_at = 1;
+    at_rename = &told;
+    Result_File_On_Step(stop_on_rename);
 }
 
 }  // namespace
@@ -1345,9 +1340,7 @@ TEST(ResultRuns, ARunThatMeetsALiveRunsRecordWaitsForItWhateverBecameOfTheLock) 
         put(r.top / "all.col", "head\n");
         const Signal_Pipe renaming;
         const pid_t first = start_child([&] {
-            pause_at = 1;
-            at_rename = &renaming;
-            Result_File_On_Step(stop_on_rename);
+            stop_at_first_rename(renaming);
             return commit_appending(r, "first");
         });
         ASSERT_TRUE(renaming.wait());
@@ -1413,7 +1406,7 @@ TEST(ResultRuns, ARecordItsLiveRunIsWritingIsWaitedFor) {
         EXPECT_EQ(::waitpid(second, nullptr, WNOHANG), 0) << "the second run did not wait";
         EXPECT_EQ(r.state(), "old");
         fs::remove(r.top / name);
-        const int second_st = wait_child(second);
+        const int second_st = test_support::Wait_Child(second);
         ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st << slurp(err);
         EXPECT_EQ(slurp(err), line);
         fs::remove(err);
@@ -1442,7 +1435,7 @@ TEST(ResultRuns, AHolderStoppedWhileARunWaitsForItsLockIsSaidOnce) {
     ::kill(first, SIGSTOP);
     ASSERT_TRUE(until([&] { return slurp(err).find("which is stopped") != std::string::npos; }));
     ::kill(first, SIGCONT);
-    const int first_st = wait_child(first), second_st = wait_child(second);
+    const int first_st = test_support::Wait_Child(first), second_st = test_support::Wait_Child(second);
     ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
     ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st;
     const std::string who = "process " + std::to_string(first) + " of host " + Host_Name();
@@ -1496,7 +1489,7 @@ TEST(ResultRuns, TheWaitingLineIsSaidOnceARunAndNamesTheHolderAsItsLockFileDoes)
         const fs::path err = dir.path / "second.err";
         const pid_t second = start_child([&] { return commit_two(r, "second", &made, &go); }, err);
         ASSERT_TRUE(made.wait());
-        ASSERT_EQ(WEXITSTATUS(wait_child(first)), 0);
+        ASSERT_EQ(WEXITSTATUS(test_support::Wait_Child(first)), 0);
         // a third run holds the lock as the second commits
         const pid_t third = start_child([&] {
             pause_at_rename(1, 600, &third_renaming);
@@ -1504,7 +1497,7 @@ TEST(ResultRuns, TheWaitingLineIsSaidOnceARunAndNamesTheHolderAsItsLockFileDoes)
         });
         ASSERT_TRUE(third_renaming.wait());
         go.tell();
-        const int third_st = wait_child(third), second_st = wait_child(second);
+        const int third_st = test_support::Wait_Child(third), second_st = test_support::Wait_Child(second);
         ASSERT_TRUE(WIFEXITED(third_st) && WEXITSTATUS(third_st) == 0) << third_st;
         ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st << slurp(err);
         EXPECT_EQ(slurp(err), " => Waiting for " + c.who(first) + ", which puts its results in place in " +
@@ -1525,7 +1518,7 @@ namespace {
 // Whether another process finds the lock of the file held: 1 held, 0
 // free, -1 no file of the name.
 int lock_held_seen_from_outside(const fs::path& lock) {
-    const int st = wait_child(start_child([&] {
+    const int st = test_support::Wait_Child(start_child([&] {
         const int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW);
         if (fd < 0) return 2;
         struct flock lk{};
@@ -1558,7 +1551,7 @@ TEST(ResultRuns, AFolderLockTakenAgainByItsHolderIsCountedUnderAnyName) {
     EXPECT_EQ(lock_held_seen_from_outside(lock), 1) << "an inner holder let the folder go";
     EXPECT_EQ(slurp(lock), std::to_string(holder) + " " + Host_Name() + "\n");
     go.tell();
-    ASSERT_EQ(wait_child(holder), 0);
+    ASSERT_EQ(test_support::Wait_Child(holder), 0);
     EXPECT_FALSE(fs::exists(lock));
 }
 
@@ -1607,7 +1600,7 @@ TEST(ResultRuns, TidyingADeadSetsFolderKeepsTheCommittingRunsOwnLockOfIt) {
         return watched_held == 1 ? 0 : 10 + watched_held;
     });
     ASSERT_TRUE(made.wait());
-    const int dead = wait_child(start_child([&] {
+    const int dead = test_support::Wait_Child(start_child([&] {
         pause_at_rename(2, -1);
         Result_Set set(top.string());
         for (const fs::path& t : {top / "p.dat", top / "link" / "q.dat"}) {
@@ -1620,7 +1613,7 @@ TEST(ResultRuns, TidyingADeadSetsFolderKeepsTheCommittingRunsOwnLockOfIt) {
     ASSERT_TRUE(WIFSIGNALED(dead)) << dead;
     ASSERT_TRUE(fs::exists(sub / Result_Lock_Name)) << "the dead run left no lock file in sub/";
     go.tell();
-    const int st = wait_child(committing);
+    const int st = test_support::Wait_Child(committing);
     ASSERT_TRUE(WIFEXITED(st)) << st;
     EXPECT_EQ(WEXITSTATUS(st), 0) << "10 + what another process saw of sub/'s lock at the first rename (1 held, 0 free, -1 gone)";
     for (const fs::path& t : {top / "x.dat", sub / "y.dat"}) EXPECT_EQ(slurp(t), "new\n") << t;
@@ -1687,7 +1680,7 @@ TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinis
         const Two_Results cut(d);
         cut.put_all("old");
         put(d / "all.col", "head\n");
-        const int killed = wait_child(start_child([&] {
+        const int killed = test_support::Wait_Child(start_child([&] {
             pause_at_rename(2, -1);
             Result_Set set(d.string());
             Result_File col((d / "all.col").string(), Result_Mode::Append);
@@ -1794,7 +1787,7 @@ TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinis
             fs::remove(dir / "sub" / rec_sub);
             for (const std::string& t : temps) fs::remove(dir / t);
             if (c.cut_back) fs::resize_file(dir / "all.col", 5);
-            const int again = wait_child(start_child([&] {
+            const int again = test_support::Wait_Child(start_child([&] {
                 if (!Result_Folder_Problem(r.top.string()).empty()) return 10;
                 Result_Set set(r.top.string());
                 Result_File col((r.top / "all.col").string(), Result_Mode::Append);
@@ -1863,7 +1856,7 @@ std::string closed_to_other_users() {
 // write there: its set "<text>" then put in place, appending to all.col)
 // written into `said`; 0 when put in place, 10 when blocked.
 int run_as(unsigned uid, const Two_Results& r, const std::string& text, const fs::path& said) {
-    return wait_child(start_child([&] {
+    return test_support::Wait_Child(start_child([&] {
         if (!test_support::Become_User(uid)) return 20;
         const std::string problem = Result_Folder_Problem(r.top.string());
         put(said, problem);
@@ -1893,9 +1886,7 @@ TEST(ResultRuns, ALiveRunOfAnotherUserIsWaitedForWhateverBecameOfTheLock) {
     const pid_t first = start_child([&] {
         if (!test_support::Become_User(Holder_Uid)) return 20;
         ::umask(077);
-        pause_at = 1;
-        at_rename = &renaming;
-        Result_File_On_Step(stop_on_rename);
+        stop_at_first_rename(renaming);
         return commit_appending(r, "first");
     });
     const Child_Ended first_ended{first};
@@ -1985,7 +1976,7 @@ TEST(ResultRuns, ASetOfAnotherUsersRunThatIsGoneIsLeftToItsOwner) {
             pause_at_rename(c.killed_at, -1);
             return commit_appending(r, "first");
         });
-        const int first_st = wait_child(first);
+        const int first_st = test_support::Wait_Child(first);
         ASSERT_TRUE(WIFSIGNALED(first_st) && WTERMSIG(first_st) == SIGKILL) << first_st;
         const std::vector<fs::path> records = records_under(dir.path);
         ASSERT_EQ(records.size(), 2u);
@@ -2012,7 +2003,7 @@ TEST(ResultRuns, ASetOfAnotherUsersRunThatIsGoneIsLeftToItsOwner) {
         EXPECT_EQ(all_bytes(dir.path), before) << "a blocked folder was changed";
         // its owner's run finishes it, then the other user's goes on
         const fs::path err = out.path / "owner.err";
-        EXPECT_EQ(wait_child(start_child(
+        EXPECT_EQ(test_support::Wait_Child(start_child(
                       [&] {
                           if (!test_support::Become_User(Holder_Uid)) return 20;
                           return Result_Folder_Problem(r.top.string()).empty() ? 0 : 10;
@@ -2073,11 +2064,11 @@ TEST(ResultRuns, ARunWhoseFolderAnotherUsersRunCutShortMeanwhileSaysWhatToDo) {
         pause_at_rename(1, -1);
         return commit_appending(r, "first");
     });
-    const int cut_st = wait_child(cut);
+    const int cut_st = test_support::Wait_Child(cut);
     ASSERT_TRUE(WIFSIGNALED(cut_st) && WTERMSIG(cut_st) == SIGKILL) << cut_st;
     const std::string record = record_in(r.top).filename().string();
     go.tell();
-    EXPECT_EQ(WEXITSTATUS(wait_child(later)), 10);
+    EXPECT_EQ(WEXITSTATUS(test_support::Wait_Child(later)), 10);
     EXPECT_EQ(slurp(said), dir.path.string() + " holds results of a run cut short that this run cannot finish: it was "
                                                "written by process " +
                                std::to_string(cut) + " of host " + Host_Name() + ", a run of " + user_words(Holder_Uid) +
@@ -2087,7 +2078,7 @@ TEST(ResultRuns, ARunWhoseFolderAnotherUsersRunCutShortMeanwhileSaysWhatToDo) {
                                record + ")");
     EXPECT_EQ(r.state(), "old");
     EXPECT_EQ(slurp(r.top / "all.col"), "head\n");
-    EXPECT_EQ(wait_child(start_child([&] {
+    EXPECT_EQ(test_support::Wait_Child(start_child([&] {
                   if (!test_support::Become_User(Holder_Uid)) return 20;
                   return Result_Folder_Problem(r.top.string()).empty() ? 0 : 10;
               })),

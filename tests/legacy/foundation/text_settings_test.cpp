@@ -9,6 +9,7 @@
 
 #include "legacy/foundation/vtlo_messages.h"
 #include "legacy/foundation/vtlo_text_utilities.h"
+#include "tests/support/held_text.h"
 
 using namespace vtlo_legacy;
 using vtlo::Fixed_String;
@@ -319,7 +320,7 @@ TEST(LegacySettings, SettingsReadWhole) {
         Legacy_Read_Setting(c.text, vtlo::Mat_View<float>(m), vtlo::Vec_View<float>(origin));
         EXPECT_EQ(Legacy_Text_Error, c.message != nullptr);
         if (c.message) {
-            EXPECT_EQ(Message(), std::string(c.message).substr(0, 150));
+            EXPECT_EQ(Message(), test_support::Held(c.message, 150));
             continue;
         }
         for (int i = 0; i < 3; ++i)

@@ -9,6 +9,7 @@
 #include "legacy/foundation/vtlo_messages.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
 #include "runtime/vtlo_text.h"
+#include "tests/support/held_text.h"
 
 using namespace vtlo_legacy;
 
@@ -244,7 +245,7 @@ TEST(JobItems, Transformation) {
         EXPECT_EQ(io_formats_error, !c.error.empty());
         // the setting reader's own message follows the arrow (the record
         // holds 150 characters)
-        const std::string want(vtlo::Trim_Right(c.error.substr(0, 150)));
+        const std::string want = test_support::Held_Trimmed(c.error, 150);
         EXPECT_EQ(Message().substr(0, want.size()), want);
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(m[i][j], c.m[static_cast<std::size_t>(3 * i + j)]) << i << j;

@@ -215,18 +215,10 @@ ONCE_SAID = ("no positive detector distance", "Number of angular motors missing"
 
 def run_with_line(made, tmp_path, name, file, old, new):
     """The run of program name on its plain inputs but old of file made new
-    (new put before the text for no old): (exit code, output, plain folder,
-    plain results, run folder)."""
-    p = PROGRAMS[name]
+    (run_edited, in tmp_path/run): (exit code, output, plain folder, plain
+    results, run folder)."""
     plain, results, _ = made(name)
-    d = tmp_path / "run"
-    shutil.copytree(plain, d, symlinks=True)
-    for f in list(results):
-        (d / f).unlink()
-    text = (plain / file).read_text()
-    assert not old or old in text, (file, old)
-    (d / file).write_text(new + text if not old else text.replace(old, new, 1))
-    rc, out = run(p.name, d, p.args)
+    rc, out, d, _ = run_edited(made, tmp_path, name, file, old, new, "run")
     return rc, out, plain, results, d
 
 
@@ -306,9 +298,10 @@ SEPARATED = [
 
 
 def run_edited(made, tmp_path, name, file, old, new, sub):
-    """The run of program name on its plain inputs, old of file made new, in
-    tmp_path/sub: (exit code, output, its folder, the names of the files it
-    wrote: every file that is no input)."""
+    """The run of program name on its plain inputs, old of file made new
+    (new put before the text for no old), in tmp_path/sub: (exit code,
+    output, its folder, the names of the files it wrote: every file that is
+    no input)."""
     p = PROGRAMS[name]
     plain, results, inputs = made(name)
     d = tmp_path / sub
@@ -317,8 +310,8 @@ def run_edited(made, tmp_path, name, file, old, new, sub):
         if f not in inputs:
             (d / f).unlink()
     text = (plain / file).read_text()
-    assert old in text, (file, old)
-    (d / file).write_text(text.replace(old, new, 1))
+    assert not old or old in text, (file, old)
+    (d / file).write_text(new + text if not old else text.replace(old, new, 1))
     rc, out = run(p.name, d, p.args)
     return rc, out, d, {f for f in files_of(d) if f not in inputs}
 

@@ -118,21 +118,29 @@ def waiting_lines(out):
     return [line for line in out.splitlines() if line.startswith(" => Waiting for")]
 
 
+def appending_runs(tmp_path_factory, program, make, args, appended):
+    """The program's last good run of the job `make` makes (a folder to
+    copy), the appended files as it left them, and the bytes each run of
+    the job adds to each (each run appends the same, after what was there)."""
+    base = tmp_path_factory.mktemp(program.lower())
+    make(base)
+    rc, out = run(program, base, args)
+    assert rc == 0, out[-3000:]
+    once = {f: (base / f).read_bytes() for f in appended}
+    probe = tmp_path_factory.mktemp(program.lower() + "_probe")
+    shutil.copytree(base, probe, dirs_exist_ok=True)
+    rc, out = run(program, probe, args)
+    assert rc == 0, out[-3000:]
+    block = {f: (probe / f).read_bytes()[len(once[f]):] for f in appended}
+    assert all((probe / f).read_bytes() == once[f] + block[f] for f in appended)
+    return base, once, block
+
+
 @pytest.fixture(scope="module")
 def tarvo_runs(tmp_path_factory):
-    """Tarvo's last good run (a folder to copy), the appended files as it
-    left them, and the bytes each run of the job adds to each."""
-    base = tmp_path_factory.mktemp("tarvo")
-    tarvo_make(base)
-    rc, out = run("Tarvo", base, ["r"])
-    assert rc == 0, out[-3000:]
-    once = {f: (base / f).read_bytes() for f in TARVO_APPENDED}
-    probe = tmp_path_factory.mktemp("tarvo_probe")
-    shutil.copytree(base, probe, dirs_exist_ok=True)
-    rc, out = run("Tarvo", probe, ["r"])
-    assert rc == 0, out[-3000:]
-    block = {f: (probe / f).read_bytes()[len(once[f]):] for f in TARVO_APPENDED}
-    assert all(block[f] and (probe / f).read_bytes() == once[f] + block[f] for f in TARVO_APPENDED)
+    """Tarvo's runs (appending_runs): each adds lines to every appended file."""
+    base, once, block = appending_runs(tmp_path_factory, "Tarvo", tarvo_make, ["r"], TARVO_APPENDED)
+    assert all(block.values())
     return base, once, block
 
 
@@ -145,18 +153,10 @@ def ombrix_append(d):
 
 @pytest.fixture(scope="module")
 def ombrix_runs(tmp_path_factory):
-    """Ombrix's example with append, as tarvo_runs."""
-    base = tmp_path_factory.mktemp("ombrix")
-    ombrix_append(base)
-    rc, out = run("Ombrix", base, ["example"])
-    assert rc == 0, out[-3000:]
-    once = {f: (base / f).read_bytes() for f in OMBRIX_APPENDED}
-    probe = tmp_path_factory.mktemp("ombrix_probe")
-    shutil.copytree(base, probe, dirs_exist_ok=True)
-    rc, out = run("Ombrix", probe, ["example"])
-    assert rc == 0, out[-3000:]
-    block = {f: (probe / f).read_bytes()[len(once[f]):] for f in OMBRIX_APPENDED}
-    assert any(block.values()) and all((probe / f).read_bytes() == once[f] + block[f] for f in OMBRIX_APPENDED)
+    """Ombrix's example with append (appending_runs): each adds lines to
+    one appended file at least."""
+    base, once, block = appending_runs(tmp_path_factory, "Ombrix", ombrix_append, ["example"], OMBRIX_APPENDED)
+    assert any(block.values())
     return base, once, block
 
 

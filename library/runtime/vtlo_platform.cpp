@@ -629,15 +629,6 @@ bool Try_Lock_Record(int fd, long* holder) {
     return false;
 }
 
-bool Lock_Record(int fd) {
-    if (Lock_Refused(fd)) return false;
-    struct flock lk = Whole_File(F_WRLCK);
-    int r;
-    do r = ::fcntl(fd, F_SETLKW, &lk);
-    while (r != 0 && errno == EINTR);
-    return r == 0;
-}
-
 bool Rewrite_File(int fd, const void* p, std::size_t n) {
     return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && Write_All(fd, p, n);
 }

@@ -629,15 +629,6 @@ bool Try_Lock_Record(int fd, long* holder) {
     return false;
 }
 
-bool Lock_Record(int fd) {
-    if (Lock_Refused(fd)) return false;
-    struct flock lk = Whole_File(F_WRLCK);
-    int r;
-    do r = ::fcntl(fd, F_SETLKW, &lk);
-    while (r != 0 && errno == EINTR);
-    return r == 0;
-}
-
 bool Rewrite_File(int fd, const void* p, std::size_t n) {
     return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && Write_All(fd, p, n);
 }
@@ -676,18 +667,6 @@ std::string Write_Failure_Reason(const std::string& path, int error) {
 
 long Process_Id() { return static_cast<long>(::getpid()); }
 
-bool Process_Alive(long pid) {
-    if (pid <= 0) return false;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
-    // a process that has ended and waits only to be waited for (a zombie:
-    // state Z, field 3 of /proc/<pid>/stat) runs no more
-    const std::string line = Read_System_File("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t name_end = line.rfind(')');
-    if (name_end == std::string::npos) return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
-    const std::size_t state = line.find_first_not_of(' ', name_end + 1);
-    return state == std::string::npos || (line[state] != 'Z' && line[state] != 'X');
-}
-
 namespace {
 
 // The state letter of the process (field 3 of /proc/<pid>/stat), '\0' when
@@ -702,6 +681,16 @@ char Process_State(long pid) {
 }
 
 }  // namespace
+
+bool Process_Alive(long pid) {
+    if (pid <= 0) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+    // a process that has ended and waits only to be waited for (a zombie:
+    // state Z, field 3 of /proc/<pid>/stat) runs no more
+    const char state = Process_State(pid);
+    if (state == '\0') return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+    return state != 'Z' && state != 'X';
+}
 
 bool Process_Stopped(long pid) {
     const char state = Process_State(pid);

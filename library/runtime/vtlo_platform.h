@@ -271,10 +271,9 @@ bool Lock_File(int fd);
 // belongs to the process: any close of the file in the process drops it, and
 // so does the process's end. Try_Lock_Record does not wait: false when
 // another process holds it (*holder then its process id as the system tells
-// it, 0 when it does not) or it cannot be taken; Lock_Record waits.
+// it, 0 when it does not) or it cannot be taken.
 bool Try_Lock_Record(int fd, long* holder);
-bool Lock_Record(int fd);
-// Test seam: asked before every record lock the two above take, with the
+// Test seam: asked before every record lock Try_Lock_Record takes, with the
 // open file; an error number other than 0 refuses that lock with it (as a
 // file system that keeps no locks does: ENOLCK), 0 lets it go on. nullptr
 // (its start) refuses none.

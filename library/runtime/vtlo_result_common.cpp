@@ -180,17 +180,21 @@ std::string Result_Absolute(const std::string& path) {
 
 // ---- Seams ----
 
-long Result_Stop_At_Rename() {
-    const std::optional<std::string> v = Get_Env("VTLO_RESULT_KILL_AT_RENAME");
+namespace {
+
+// The rename (from 1) that the seam's environment variable `var` names: up
+// to 9 digits; 0 when unset or not so.
+long Rename_Seam(const char* var) {
+    const std::optional<std::string> v = Get_Env(var);
     if (!v || v->empty() || v->size() > 9 || v->find_first_not_of("0123456789") != std::string::npos) return 0;
     return std::stol(*v);
 }
 
-long Result_Pause_At_Rename() {
-    const std::optional<std::string> v = Get_Env("VTLO_RESULT_STOP_AT_RENAME");
-    if (!v || v->empty() || v->size() > 9 || v->find_first_not_of("0123456789") != std::string::npos) return 0;
-    return std::stol(*v);
-}
+}  // namespace
+
+long Result_Stop_At_Rename() { return Rename_Seam("VTLO_RESULT_KILL_AT_RENAME"); }
+
+long Result_Pause_At_Rename() { return Rename_Seam("VTLO_RESULT_STOP_AT_RENAME"); }
 
 bool Result_Seam_Fails(const std::string& target) {
     std::lock_guard<std::mutex> hold(seam_lock);

@@ -177,8 +177,7 @@ bool Result_Parse_Record(const std::string& text, Result_Record& r) {
 int Result_Read_Record_Part(const std::string& text, Result_Record& r) {
     r = Result_Record{};
     std::vector<std::string> f;
-    std::size_t at = 0;
-    for (std::size_t end; (end = text.find('\0', at)) != std::string::npos; at = end + 1) f.emplace_back(text, at, end - at);
+    Fields_Of(text, f);  // as far as they go: a last field not ended is left out
     const int form = f.empty() ? 0 : Form_Of(f[0]);
     if (form == 0) return 0;
     Read_Head(f, form, r);

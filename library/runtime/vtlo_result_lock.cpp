@@ -280,6 +280,9 @@ std::string Result_Lock_Refusal(const std::string& folder, const File_Node& node
 }
 
 void Result_Say_Waiting(const std::string& who, long pid, const std::string& folder) {
+    // once the run waited for is said stopped, nothing more is said: its
+    // state is not read again at every poll
+    if (said_stopped) return;
     const bool stopped = pid > 0 && Process_Stopped(pid);
     const std::string what = "continue it with kill -CONT " + std::to_string(pid) + " or end it";
     if (!said_waiting.exchange(true)) {

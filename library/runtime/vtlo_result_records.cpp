@@ -234,14 +234,12 @@ std::string Cut_Backs(const std::string& dir, const Result_Record& r) {
 // folders); `cut_backs` what Cut_Backs says of its appended results.
 std::string Damaged_Way_Out(const std::string& dir, long pid, const std::vector<std::string>& in_place,
                             std::vector<std::string> records, const std::string& cut_backs) {
-    std::vector<std::string> here, temps;
-    Files_Of_Run(dir, pid, here, temps);
+    std::vector<std::string> temps;
     const bool known = !records.empty();
     if (!known) {
-        records = here;
+        Files_Of_Run(dir, pid, records, temps);
     } else {
         // the run's temporaries in every folder of its set, named from here
-        temps.clear();
         std::set<std::string> folders;
         for (const std::string& record : records) {
             const std::string folder = Result_Folder_Of(record);

@@ -90,22 +90,25 @@ int Compare_Padded(std::string_view a, std::string_view b) {
 
 // ---- Text files ----
 
+// What may stand between a keyword and its values, besides blanks.
+constexpr std::string_view Keyword_Separators = "=:,";
+
 bool Is_Comment_Line(std::string_view line) {
     const std::size_t at = line.find_first_not_of(' ');
     return at != std::string_view::npos && (line[at] == '!' || line[at] == '#');
 }
 
 Keyword_Line Split_Keyword_Line(std::string_view line) {
-    static constexpr std::string_view ends = " =:,", separators = "=:,";
     Keyword_Line k;
     std::size_t at = line.find_first_not_of(' ');
     if (at == std::string_view::npos) return k;
-    const std::size_t end = std::min(line.find_first_of(ends, at), line.size());
+    // the keyword ends at a blank or a separator
+    const std::size_t end = std::min({line.find(' ', at), line.find_first_of(Keyword_Separators, at), line.size()});
     k.keyword = line.substr(at, end - at);
     at = line.find_first_not_of(' ', end);
     k.alone = end == line.size();
     if (at == std::string_view::npos) return k;
-    if (separators.find(line[at]) != std::string_view::npos) {
+    if (Keyword_Separators.find(line[at]) != std::string_view::npos) {
         at = line.find_first_not_of(' ', at + 1);
         if (at == std::string_view::npos) return k;
     }
@@ -122,7 +125,8 @@ std::string Glued_Keyword_Note(std::string_view keyword, std::string_view line) 
         if (std::toupper(static_cast<unsigned char>(word[k])) != std::toupper(static_cast<unsigned char>(keyword[k])))
             return {};
     const unsigned char next = static_cast<unsigned char>(word[keyword.size()]);
-    if (std::isalnum(next) || next == '_' || next == '=' || next == ':' || next == ',') return {};
+    if (std::isalnum(next) || next == '_' || Keyword_Separators.find(static_cast<char>(next)) != std::string_view::npos)
+        return {};
     return std::string(word) + " is read as an unknown word: a blank or a tab ends a keyword";
 }
 

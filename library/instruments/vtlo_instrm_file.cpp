@@ -53,7 +53,8 @@ std::string Kinds_Of() {
 // with the file's name: a keyword glued to its value ("DIST_DET;400.0") is
 // one, and a message about its keyword's value names it; and the keywords
 // the file gave (by their first names), so that a keyword glued and given
-// nowhere else is said where its default is taken.
+// nowhere else is said where its default is taken; WAVE among them tells a
+// run that takes the default wavelength of a file without one to say so.
 struct Unknown_Words {
     std::string file;
     std::vector<std::string> words;
@@ -61,17 +62,6 @@ struct Unknown_Words {
 };
 Unknown_Words& last_unknown_words() {
     static Unknown_Words w;
-    return w;
-}
-
-// Whether the last file read had a WAVE line, with the file's name: a
-// run that takes the default wavelength of a file without one says so.
-struct Wave_Line {
-    std::string file;
-    bool given = false;
-};
-Wave_Line& last_wave_line() {
-    static Wave_Line w;
     return w;
 }
 
@@ -412,7 +402,6 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
         if (!Values(value, ", reading the wavelength", w)) return false;
         if (!Finite("a wavelength that is not a finite number", key, {w})) return false;
         c.wave = c.wave_min = c.wave_max = w;
-        last_wave_line().given = true;
     } else if (key == "WAVE_LIMITS" || key == "WAV_LIMITS") {
         float a = c.wave_min, b = c.wave_max;
         if (!Values(value, ", reading the wavelength limits", a, b)) return false;
@@ -769,20 +758,20 @@ std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view
 }
 
 bool Instrument_File_Gave_Wave(std::string_view file) {
-    const Wave_Line& w = last_wave_line();
-    return w.given && w.file == Trim_Right(file);
+    const Unknown_Words& w = last_unknown_words();
+    return w.file == Trim_Right(file) && std::find(w.given.begin(), w.given.end(), "WAVE") != w.given.end();
 }
 
 std::string Instrument_Wave_Source(std::string_view file) {
-    const std::string name(file.empty() ? last_wave_line().file : Trim_Right(file));
+    const std::string name(file.empty() ? last_unknown_words().file : Trim_Right(file));
     if (name.empty()) return "the instrument's wavelength";
-    return Instrument_File_Gave_Wave(name) || last_wave_line().file != name
+    return Instrument_File_Gave_Wave(name) || last_unknown_words().file != name
                ? "the WAVE of " + name
                : "the default of " + name + ", which gives no WAVE";
 }
 
 std::string Instrument_No_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file) {
-    if (Instrument_File_Gave_Wave(file) || last_wave_line().file != Trim_Right(file)) return {};
+    if (Instrument_File_Gave_Wave(file) || last_unknown_words().file != Trim_Right(file)) return {};
     const Unknown_Words& unknown = last_unknown_words();
     const std::string glued = unknown.file == Trim_Right(file) ? glued_note("WAVE", unknown.words, " (", ")") : "";
     return "Instrument file " + std::string(Trim_Right(file)) + " gives no WAVE" + glued +
@@ -839,7 +828,6 @@ void Read_Current_Instrm(std::string_view file_name) {
     }
     in.Pass_Over_Comments(true);  // comment lines inside blocks too
     Init_Current_Instrm();
-    last_wave_line() = {file, false};
     Instrm_Reader reader(file, std::move(in), last_unknown_words());
     if (reader.Run()) (void)reader.Finish();
 }

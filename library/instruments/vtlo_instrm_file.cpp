@@ -122,11 +122,17 @@ std::string_view first_name(std::string_view key) {
     return {};
 }
 
+// A keyword of a line as the reader matches it: upper-cased, cut to 20
+// characters.
+std::string matched_key(std::string_view keyword) {
+    std::string key = Upper_Case(keyword);
+    if (key.size() > 20) key.resize(20);
+    return key;
+}
+
 // Whether a line (after its blanks) is a keyword line of the file.
 bool is_keyword_line(std::string_view line) {
-    std::string key = Upper_Case(Split_Keyword_Line(line).keyword);
-    if (key.size() > 20) key.resize(20);
-    return !first_name(key).empty();
+    return !first_name(matched_key(Split_Keyword_Line(line).keyword)).empty();
 }
 
 // What is said of keyword after before (and before after) for the first of
@@ -202,8 +208,7 @@ public:
             // the keyword and its values by the rule of every keyword file:
             // "WAVE 1.1", "WAVE=1.1", "WAVE: 1.1", "WAVE, 1.1" alike
             const Keyword_Line kl = Split_Keyword_Line(adj);
-            std::string key = Upper_Case(kl.keyword);
-            if (key.size() > 20) key.resize(20);
+            const std::string key = matched_key(kl.keyword);
             const int32_t known = keywords_;
             if (!Keyword(key, kl.values)) return false;
             if (keywords_ == known)

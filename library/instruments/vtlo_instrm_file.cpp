@@ -344,8 +344,10 @@ private:
             return true;
         return Fail(", " + said(at, Fmt_As_Written(line(at), std::clamp<std::size_t>(values, 1, 8))));
     }
-    // The same for a block of rows of numbers of reals each.
+    // The same for a block of rows of numbers of reals each; an empty block
+    // (no row, or rows of no number) has no row too many.
     bool Numbers_End(std::string_view block, std::size_t rows, std::size_t numbers) {
+        if (rows == 0 || numbers == 0) return true;
         return Block_Ends([](std::string_view l) { float v = 0; return List_Read(l, v).ok(); }, numbers,
                           [&](std::size_t at, std::string_view text) {
                               return Text_Block_Rows_Note(block, rows, at, text);
@@ -524,7 +526,7 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
         c.shifts.assign(static_cast<std::size_t>(cols_ < 0 ? 0 : cols_), 0.0f);
         if (!read_row(in_, c.shifts.data(), static_cast<int>(c.shifts.size())).ok())
             return Fail(", reading the pixel-shifts of 2D-detector");
-        if (!c.shifts.empty() && !Numbers_End("DET_SHIFTS", 1, c.shifts.size())) return false;
+        if (!Numbers_End("DET_SHIFTS", 1, c.shifts.size())) return false;
         c.shifts_given = true;
     } else if (key == "RESOLUTION_SURFACE") {
         return Resolution_Surface(value);
@@ -657,8 +659,7 @@ bool Instrm_Reader::Efficiency_Block(Matrix<float>& m, std::string_view suffix) 
     m = new_table(rows_, cols_);
     if (!read_table(in_, m)) return Fail(suffix);
     // the table holds one row per vertical pixel of DIM_XZP (32 without)
-    return m.rows() < 1 || m.cols() < 1 ||
-           Numbers_End(key_ + " (" + std::to_string(m.rows()) + " x " + std::to_string(m.cols()) + ")",
+    return Numbers_End(key_ + " (" + std::to_string(m.rows()) + " x " + std::to_string(m.cols()) + ")",
                        static_cast<std::size_t>(m.rows()), static_cast<std::size_t>(m.cols()));
 }
 
@@ -671,9 +672,9 @@ bool Instrm_Reader::Resolution_Surface(std::string_view value) {
     c.resol_surface_cols = k;
     c.resol_surface = new_table(r, k);
     if (!read_table(in_, c.resol_surface)) return Fail(", reading the resolution surface of 2D-detector");
-    if (c.resol_surface.rows() >= 1 && c.resol_surface.cols() >= 1 &&
-        !Numbers_End("RESOLUTION_SURFACE " + std::to_string(r) + " " + std::to_string(k),
-                     static_cast<std::size_t>(c.resol_surface.rows()), static_cast<std::size_t>(k)))
+    if (!Numbers_End("RESOLUTION_SURFACE " + std::to_string(r) + " " + std::to_string(k),
+                     static_cast<std::size_t>(c.resol_surface.rows()),
+                     static_cast<std::size_t>(c.resol_surface.cols())))
         return false;
     c.resol_surface_given = true;
     return true;

@@ -11,6 +11,7 @@
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_numor_fields.h"
 
 namespace vtlo {
 

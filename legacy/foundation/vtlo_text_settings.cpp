@@ -63,12 +63,13 @@ bool Decimal_Shape(std::string_view text) {
 }
 
 // One number of a setting, read whole: a decimal (with integer, a signed
-// integer only) that the list-directed reader gives as a finite real.
+// integer only) that the list-directed reader gives as a finite real. Its
+// texts hold no "/": Legacy_Read_Fraction reads a fraction of one "/" as the
+// texts on either side of it, and refuses a text of two.
 bool Read_Whole(std::string_view text, float& value, bool integer) {
     std::string_view digits;
     bool negative = false;
-    if (integer ? !vtlo::Whole_Integer_Digits(text, " \t", digits, negative) || text.find('/') != std::string_view::npos
-                : !Decimal_Shape(text))
+    if (integer ? !vtlo::Whole_Integer_Digits(text, " \t", digits, negative) : !Decimal_Shape(text))
         return false;
     float v = 0.0f;
     const vtlo::List_Result r = vtlo::List_Read(text, v);

@@ -44,7 +44,7 @@ std::string padded(std::string s) {
 // the keyword.
 std::string keyword(const std::string& line, std::size_t& end) {
     const std::string_view adj = vtlo::Trim_Left(line);
-    if (adj.empty() || adj.front() == '!' || adj.front() == '#') return "";
+    if (adj.empty() || vtlo::Is_Comment_Line(adj)) return "";
     const std::size_t at = line.size() - adj.size();
     end = std::min(line.find(' ', at), line.size());
     std::string w = line.substr(at, std::min<std::size_t>(end - at, 20));

@@ -11,6 +11,7 @@
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_numor_fields.h"
 
 namespace vtlo {
 
@@ -393,6 +394,16 @@ std::string Written(const Check& c) {
     return std::string();
 }
 
+// "a, b and c" of the first ten texts, ", ..." after them.
+std::string Listed(const std::vector<std::string>& items) {
+    const std::size_t listed = std::min<std::size_t>(items.size(), 10);
+    std::string which;
+    for (std::size_t i = 0; i < listed; ++i)
+        which += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    if (listed < items.size()) which += ", ...";
+    return which;
+}
+
 // The frames used whose counts are all 0 in a scan whose other frames used
 // count (a detector that did not read out, or a frame written empty), said
 // in one line; empty when there is none, or when no frame counts.
@@ -407,24 +418,11 @@ std::string Dead_Frames(const Check& c) {
         if (std::all_of(frame, frame + pixels, [](int32_t x) { return x == 0; })) dead.push_back(f + 1);
     }
     if (dead.empty() || static_cast<int64_t>(dead.size()) == c.frames) return std::string();
-    const std::size_t listed = std::min<std::size_t>(dead.size(), 10);
-    std::string which;
-    for (std::size_t i = 0; i < listed; ++i)
-        which += (i == 0 ? "" : i + 1 == dead.size() ? " and " : ", ") + std::to_string(dead[i]);
-    if (listed < dead.size()) which += ", ...";
-    return c.counts_path + " holds no count in " + (dead.size() == 1 ? "frame " : "frames ") + which + " of " +
+    std::vector<std::string> which;
+    for (int64_t f : dead) which.push_back(std::to_string(f));
+    return c.counts_path + " holds no count in " + (dead.size() == 1 ? "frame " : "frames ") + Listed(which) + " of " +
            std::to_string(c.frames) + (dead.size() == 1 ? "" : " (" + Count_Of(static_cast<int64_t>(dead.size()), "frame") + ")") +
            ", where its other frames count: taken as measured";
-}
-
-// "a, b and c" of the first ten texts, ", ..." after them.
-std::string Listed(const std::vector<std::string>& items) {
-    const std::size_t listed = std::min<std::size_t>(items.size(), 10);
-    std::string which;
-    for (std::size_t i = 0; i < listed; ++i)
-        which += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    if (listed < items.size()) which += ", ...";
-    return which;
 }
 
 // The frames used whose monitor is below 1 % of the median monitor of the

@@ -55,7 +55,6 @@
 
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_arrays.h"
-#include "runtime/vtlo_numor_fields.h"
 #include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
@@ -361,10 +360,8 @@ inline constexpr double Nexus_Monitor_Max = 1.0e15;
 inline constexpr double Nexus_Time_Min = 1.0e-6;
 inline constexpr double Nexus_Time_Max = 1.0e7;
 // A frame's monitor below this fraction of the scan's median monitor is
-// said (a beam lost, a monitor that did not read out); a scan's own
-// wavelength this fraction away from the one a program takes is said.
+// said (a beam lost, a monitor that did not read out).
 inline constexpr double Nexus_Low_Monitor_Fraction = 0.01;
-inline constexpr double Nexus_Wavelength_Fraction = Wavelength_Off_Fraction;
 
 // The values of a scan a program writes as read into its results, each of
 // which must then be a finite number (Nexus_Scan_Use's written, the flags

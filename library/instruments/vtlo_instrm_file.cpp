@@ -53,7 +53,8 @@ std::string Kinds_Of() {
 // with the file's name: a keyword glued to its value ("DIST_DET;400.0") is
 // one, and a message about its keyword's value names it; and the keywords
 // the file gave (by their first names), so that a keyword glued and given
-// nowhere else is said where its default is taken.
+// nowhere else is said where its default is taken; WAVE among them tells a
+// run that takes the default wavelength of a file without one to say so.
 struct Unknown_Words {
     std::string file;
     std::vector<std::string> words;
@@ -61,17 +62,6 @@ struct Unknown_Words {
 };
 Unknown_Words& last_unknown_words() {
     static Unknown_Words w;
-    return w;
-}
-
-// Whether the last file read had a WAVE line, with the file's name: a
-// run that takes the default wavelength of a file without one says so.
-struct Wave_Line {
-    std::string file;
-    bool given = false;
-};
-Wave_Line& last_wave_line() {
-    static Wave_Line w;
     return w;
 }
 
@@ -132,11 +122,17 @@ std::string_view first_name(std::string_view key) {
     return {};
 }
 
+// A keyword of a line as the reader matches it: upper-cased, cut to 20
+// characters.
+std::string matched_key(std::string_view keyword) {
+    std::string key = Upper_Case(keyword);
+    if (key.size() > 20) key.resize(20);
+    return key;
+}
+
 // Whether a line (after its blanks) is a keyword line of the file.
 bool is_keyword_line(std::string_view line) {
-    std::string key = Upper_Case(Split_Keyword_Line(line).keyword);
-    if (key.size() > 20) key.resize(20);
-    return !first_name(key).empty();
+    return !first_name(matched_key(Split_Keyword_Line(line).keyword)).empty();
 }
 
 // What is said of keyword after before (and before after) for the first of
@@ -212,8 +208,7 @@ public:
             // the keyword and its values by the rule of every keyword file:
             // "WAVE 1.1", "WAVE=1.1", "WAVE: 1.1", "WAVE, 1.1" alike
             const Keyword_Line kl = Split_Keyword_Line(adj);
-            std::string key = Upper_Case(kl.keyword);
-            if (key.size() > 20) key.resize(20);
+            const std::string key = matched_key(kl.keyword);
             const int32_t known = keywords_;
             if (!Keyword(key, kl.values)) return false;
             if (keywords_ == known)
@@ -349,8 +344,10 @@ private:
             return true;
         return Fail(", " + said(at, Fmt_As_Written(line(at), std::clamp<std::size_t>(values, 1, 8))));
     }
-    // The same for a block of rows of numbers of reals each.
+    // The same for a block of rows of numbers of reals each; an empty block
+    // (no row, or rows of no number) has no row too many.
     bool Numbers_End(std::string_view block, std::size_t rows, std::size_t numbers) {
+        if (rows == 0 || numbers == 0) return true;
         return Block_Ends([](std::string_view l) { float v = 0; return List_Read(l, v).ok(); }, numbers,
                           [&](std::size_t at, std::string_view text) {
                               return Text_Block_Rows_Note(block, rows, at, text);
@@ -412,7 +409,6 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
         if (!Values(value, ", reading the wavelength", w)) return false;
         if (!Finite("a wavelength that is not a finite number", key, {w})) return false;
         c.wave = c.wave_min = c.wave_max = w;
-        last_wave_line().given = true;
     } else if (key == "WAVE_LIMITS" || key == "WAV_LIMITS") {
         float a = c.wave_min, b = c.wave_max;
         if (!Values(value, ", reading the wavelength limits", a, b)) return false;
@@ -530,7 +526,7 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
         c.shifts.assign(static_cast<std::size_t>(cols_ < 0 ? 0 : cols_), 0.0f);
         if (!read_row(in_, c.shifts.data(), static_cast<int>(c.shifts.size())).ok())
             return Fail(", reading the pixel-shifts of 2D-detector");
-        if (!c.shifts.empty() && !Numbers_End("DET_SHIFTS", 1, c.shifts.size())) return false;
+        if (!Numbers_End("DET_SHIFTS", 1, c.shifts.size())) return false;
         c.shifts_given = true;
     } else if (key == "RESOLUTION_SURFACE") {
         return Resolution_Surface(value);
@@ -663,8 +659,7 @@ bool Instrm_Reader::Efficiency_Block(Matrix<float>& m, std::string_view suffix) 
     m = new_table(rows_, cols_);
     if (!read_table(in_, m)) return Fail(suffix);
     // the table holds one row per vertical pixel of DIM_XZP (32 without)
-    return m.rows() < 1 || m.cols() < 1 ||
-           Numbers_End(key_ + " (" + std::to_string(m.rows()) + " x " + std::to_string(m.cols()) + ")",
+    return Numbers_End(key_ + " (" + std::to_string(m.rows()) + " x " + std::to_string(m.cols()) + ")",
                        static_cast<std::size_t>(m.rows()), static_cast<std::size_t>(m.cols()));
 }
 
@@ -677,9 +672,9 @@ bool Instrm_Reader::Resolution_Surface(std::string_view value) {
     c.resol_surface_cols = k;
     c.resol_surface = new_table(r, k);
     if (!read_table(in_, c.resol_surface)) return Fail(", reading the resolution surface of 2D-detector");
-    if (c.resol_surface.rows() >= 1 && c.resol_surface.cols() >= 1 &&
-        !Numbers_End("RESOLUTION_SURFACE " + std::to_string(r) + " " + std::to_string(k),
-                     static_cast<std::size_t>(c.resol_surface.rows()), static_cast<std::size_t>(k)))
+    if (!Numbers_End("RESOLUTION_SURFACE " + std::to_string(r) + " " + std::to_string(k),
+                     static_cast<std::size_t>(c.resol_surface.rows()),
+                     static_cast<std::size_t>(c.resol_surface.cols())))
         return false;
     c.resol_surface_given = true;
     return true;
@@ -769,20 +764,20 @@ std::string Detector_Problem(const DIFFRACTOMETER_TYPE& instrm, std::string_view
 }
 
 bool Instrument_File_Gave_Wave(std::string_view file) {
-    const Wave_Line& w = last_wave_line();
-    return w.given && w.file == Trim_Right(file);
+    const Unknown_Words& w = last_unknown_words();
+    return w.file == Trim_Right(file) && std::find(w.given.begin(), w.given.end(), "WAVE") != w.given.end();
 }
 
 std::string Instrument_Wave_Source(std::string_view file) {
-    const std::string name(file.empty() ? last_wave_line().file : Trim_Right(file));
+    const std::string name(file.empty() ? last_unknown_words().file : Trim_Right(file));
     if (name.empty()) return "the instrument's wavelength";
-    return Instrument_File_Gave_Wave(name) || last_wave_line().file != name
+    return Instrument_File_Gave_Wave(name) || last_unknown_words().file != name
                ? "the WAVE of " + name
                : "the default of " + name + ", which gives no WAVE";
 }
 
 std::string Instrument_No_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file) {
-    if (Instrument_File_Gave_Wave(file) || last_wave_line().file != Trim_Right(file)) return {};
+    if (Instrument_File_Gave_Wave(file) || last_unknown_words().file != Trim_Right(file)) return {};
     const Unknown_Words& unknown = last_unknown_words();
     const std::string glued = unknown.file == Trim_Right(file) ? glued_note("WAVE", unknown.words, " (", ")") : "";
     return "Instrument file " + std::string(Trim_Right(file)) + " gives no WAVE" + glued +
@@ -839,7 +834,6 @@ void Read_Current_Instrm(std::string_view file_name) {
     }
     in.Pass_Over_Comments(true);  // comment lines inside blocks too
     Init_Current_Instrm();
-    last_wave_line() = {file, false};
     Instrm_Reader reader(file, std::move(in), last_unknown_words());
     if (reader.Run()) (void)reader.Finish();
 }

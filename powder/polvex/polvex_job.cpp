@@ -254,9 +254,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
 
     // without an instrument every scan would be skipped as of another detector size
     if (vtl.nscans >= 1 && !is_instrument) {
-        std::string glued;
-        for (int32_t i = 1; i <= job.line_count && glued.empty(); ++i)
-            glued = Glued_Keyword_Note("instrument_file", job.line(i));
+        const std::string glued = Glued_Keyword_Note("instrument_file", job);
         return fail("read_vtl: no instrument file given" + (glued.empty() ? std::string() : " (" + glued + ")"));
     }
     if (vtl.nscans >= 1 && !vtl.is_rectangle) return fail("read_vtl: no integration area (rectangle) given");

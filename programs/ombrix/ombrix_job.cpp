@@ -347,9 +347,8 @@ void get_vtl_filecod(const std::vector<std::string>& args, OMBRIX_VTL_TYPE& vtl)
 }
 
 std::string job_glued_note(std::string_view kw) {
-    for (int32_t i = 1; i <= job_lines(); ++i)
-        if (const std::string note = Glued_Keyword_Note(kw, job_line(i)); !note.empty()) return " (" + note + ")";
-    return {};
+    const std::string note = Glued_Keyword_Note(kw, Ombrix_Job_File);
+    return note.empty() ? note : " (" + note + ")";
 }
 
 void get_instrument(OMBRIX_VTL_TYPE& vtl) {

@@ -154,9 +154,8 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             const std::string bad = Detector_Problem(
                 Current_Instrm, name, Detector_Uses_Distance | Detector_Uses_Pixel_Width | Detector_Uses_Pixel_Height);
             if (!bad.empty()) return fail("read_vtl: " + bad);
-            if (const std::string note = Instrument_Wave_Note(Current_Instrm, name); !note.empty())
+            for (const std::string& note : Instrument_Read_Notes(Current_Instrm, name))
                 std::cout << "     => " << note << '\n';
-            for (const std::string& note : Instrument_Glued_Notes(name)) std::cout << "     => " << note << '\n';
             const std::string inst = Lower_Case(Current_Instrm.name);
             if (inst.find("k3e") != std::string::npos) IS_K3E = true;
             // the detector's angle is its 2theta (calbrin, and k12), by the

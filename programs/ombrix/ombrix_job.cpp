@@ -384,8 +384,7 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
         Ombrix_Program_Error.set("get_instrument: " + bad);
         return;
     }
-    if (const std::string note = Instrument_Wave_Note(Current_Instrm, vtl.instrument_file); !note.empty()) warn(note);
-    for (const std::string& note : Instrument_Glued_Notes(vtl.instrument_file)) warn(note);
+    for (const std::string& note : Instrument_Read_Notes(Current_Instrm, vtl.instrument_file)) warn(note);
 }
 
 void get_area(OMBRIX_VTL_TYPE& vtl) {

@@ -116,9 +116,8 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
                 st.Tessaly_Error_Text = "read_vtl: " + bad;
                 return 1;
             }
-            if (const std::string note = Instrument_Wave_Note(Current_Instrm, name); !note.empty())
+            for (const std::string& note : Instrument_Read_Notes(Current_Instrm, name))
                 out << "    " << " => " << note << '\n';
-            for (const std::string& note : Instrument_Glued_Notes(name)) out << "    " << " => " << note << '\n';
             instrument_read = true;
             const std::string iname = Lower_Case(Current_Instrm.name);
             st.Is_K3E = iname.find("k3e") != std::string::npos;

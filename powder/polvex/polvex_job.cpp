@@ -41,19 +41,26 @@ constexpr std::string_view Keywords[] = {
 
 void warn(const std::string& text) { std::cout << "     => Warning: " << text << '\n'; }
 
-}  // namespace
-
+// Whether the first word of line (after its blanks: the rule of every
+// keyword file, Split_Keyword_Line) is one of the job's keywords, in any
+// case.
 bool Polvex_Job_Keyword(std::string_view line) {
     const std::string kw = Lower_Case(Split_Keyword_Line(line).keyword);
     return std::find(std::begin(Keywords), std::end(Keywords), kw) != std::end(Keywords);
 }
 
+// What is said of a line whose first word is one of the job's keywords
+// glued to its value by a character that is no separator ("monitor;50000
+// is read as an unknown word: a blank or a tab ends a keyword"); empty for
+// any other line.
 std::string Polvex_Glued_Note(std::string_view line) {
     if (Polvex_Job_Keyword(line)) return {};
     for (const std::string_view kw : Keywords)
         if (std::string note = Glued_Keyword_Note(kw, line); !note.empty()) return note;
     return {};
 }
+
+}  // namespace
 
 void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
     vtl = VTL_TYPE();

@@ -301,14 +301,16 @@ bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, OMBRIX_
     return false;
 }
 
-}  // namespace
-
-std::string_view Ombrix_Keyword_Values(std::string_view line) { return Split_Keyword_Line(line).values; }
-
+// True when the first word of line (after its blanks, by the rule of
+// Split_Keyword_Line) is one of the job's keywords, in any case.
 bool Ombrix_Job_Keyword(std::string_view line) {
     const std::string kw = Lower_Case(Split_Keyword_Line(line).keyword);
     return std::find(std::begin(Job_Keywords), std::end(Job_Keywords), kw) != std::end(Job_Keywords);
 }
+
+}  // namespace
+
+std::string_view Ombrix_Keyword_Values(std::string_view line) { return Split_Keyword_Line(line).values; }
 
 void get_keyword(std::string_view line, std::string& word, int32_t& length, std::size_t capacity) {
     if (line.empty() || line[0] == ' ' || line[0] == '!') {

@@ -48,9 +48,7 @@ std::string Tessaly_Glued_Note(std::string_view line) {
 
 // A line of one of the job's keywords (indented or not), or of one glued
 // to its value: a scan list ends before it.
-bool Tessaly_Keyword(std::string_view line) {
-    return Job_Line_Is_Keyword(line, Tessaly_Keywords, {true, true}) || !Tessaly_Glued_Note(line).empty();
-}
+bool Tessaly_Keyword(std::string_view line) { return Job_Line_Ends_List(line, Tessaly_Keywords, {true, true}); }
 
 }  // namespace
 

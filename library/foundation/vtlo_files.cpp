@@ -1,6 +1,8 @@
 // Text files read whole into memory. Each routine opens its own read stream
 // and closes it before it returns, so a stream the caller holds on the same
 // file is never moved.
+#include <algorithm>
+
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
 
@@ -37,6 +39,13 @@ FILE_TYPE Read_File(std::string_view filename) {
     }
     f.line_count = static_cast<int32_t>(f.lines.size());
     return f;
+}
+
+std::string Glued_Keyword_Note(std::string_view keyword, const FILE_TYPE& file) {
+    const std::size_t n = std::min(file.lines.size(), static_cast<std::size_t>(std::max(file.line_count, 0)));
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::string note = Glued_Keyword_Note(keyword, file.lines[i].text); !note.empty()) return note;
+    return {};
 }
 
 int32_t Number_lines(std::string_view filename, std::optional<std::string_view> stop) {

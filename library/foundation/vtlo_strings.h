@@ -146,6 +146,10 @@ struct LINE_LIST_TYPE {
 // "The file: <name> contains no lines ! ", "The file: <name> cannot be read ".
 FILE_TYPE Read_File(std::string_view filename);
 
+// Glued_Keyword_Note (vtlo_text.h) for the first of the file's lines, from
+// its first, that has it; empty when none has.
+std::string Glued_Keyword_Note(std::string_view keyword, const FILE_TYPE& file);
+
 // Number of lines of the file; with a stop text, the number before the first
 // line that begins, after its leading blanks and ignoring case, with the
 // trimmed stop text (a blank stop text stops at the first line).

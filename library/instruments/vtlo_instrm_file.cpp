@@ -812,6 +812,13 @@ std::string Instrument_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_
            ", below 0.01: each scan's own wavelength is taken, as for WAVE 0";
 }
 
+std::vector<std::string> Instrument_Read_Notes(const DIFFRACTOMETER_TYPE& instrm, std::string_view file) {
+    std::vector<std::string> notes;
+    if (std::string wave = Instrument_Wave_Note(instrm, file); !wave.empty()) notes.push_back(std::move(wave));
+    for (std::string& note : Instrument_Glued_Notes(file)) notes.push_back(std::move(note));
+    return notes;
+}
+
 std::string Scan_Wavelength_Problem(float scan_wave) {
     if (!std::isfinite(scan_wave)) return "is not a finite number";
     if (!(scan_wave > 0.0f)) return "is not above 0";

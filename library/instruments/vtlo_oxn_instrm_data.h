@@ -224,6 +224,12 @@ std::vector<std::string> Instrument_Glued_Notes(std::string_view file);
 // wavelength is taken, as for WAVE 0".
 std::string Instrument_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
 
+// What a program that takes each scan's own wavelength below WAVE 0.01 says
+// after reading the instrument file, in order: Instrument_Wave_Note's line
+// (where there is one), then each of Instrument_Glued_Notes. The program
+// gives each its own prefix and stream.
+std::vector<std::string> Instrument_Read_Notes(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
+
 // Empty when a scan's own wavelength (taken where the instrument's WAVE is
 // below 0.01) can be used: a finite number from 0.01 to Scan_Wave_Max
 // angstrom whose reciprocal is finite in single precision. Else what is

@@ -41,19 +41,26 @@ constexpr std::string_view Keywords[] = {
 
 void warn(const std::string& text) { std::cout << "     => Warning: " << text << '\n'; }
 
-}  // namespace
-
+// Whether the first word of line (after its blanks: the rule of every
+// keyword file, Split_Keyword_Line) is one of the job's keywords, in any
+// case.
 bool Polvex_Job_Keyword(std::string_view line) {
     const std::string kw = Lower_Case(Split_Keyword_Line(line).keyword);
     return std::find(std::begin(Keywords), std::end(Keywords), kw) != std::end(Keywords);
 }
 
+// What is said of a line whose first word is one of the job's keywords
+// glued to its value by a character that is no separator ("monitor;50000
+// is read as an unknown word: a blank or a tab ends a keyword"); empty for
+// any other line.
 std::string Polvex_Glued_Note(std::string_view line) {
     if (Polvex_Job_Keyword(line)) return {};
     for (const std::string_view kw : Keywords)
         if (std::string note = Glued_Keyword_Note(kw, line); !note.empty()) return note;
     return {};
 }
+
+}  // namespace
 
 void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
     vtl = VTL_TYPE();
@@ -154,9 +161,8 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             const std::string bad = Detector_Problem(
                 Current_Instrm, name, Detector_Uses_Distance | Detector_Uses_Pixel_Width | Detector_Uses_Pixel_Height);
             if (!bad.empty()) return fail("read_vtl: " + bad);
-            if (const std::string note = Instrument_Wave_Note(Current_Instrm, name); !note.empty())
+            for (const std::string& note : Instrument_Read_Notes(Current_Instrm, name))
                 std::cout << "     => " << note << '\n';
-            for (const std::string& note : Instrument_Glued_Notes(name)) std::cout << "     => " << note << '\n';
             const std::string inst = Lower_Case(Current_Instrm.name);
             if (inst.find("k3e") != std::string::npos) IS_K3E = true;
             // the detector's angle is its 2theta (calbrin, and k12), by the
@@ -254,9 +260,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
 
     // without an instrument every scan would be skipped as of another detector size
     if (vtl.nscans >= 1 && !is_instrument) {
-        std::string glued;
-        for (int32_t i = 1; i <= job.line_count && glued.empty(); ++i)
-            glued = Glued_Keyword_Note("instrument_file", job.line(i));
+        const std::string glued = Glued_Keyword_Note("instrument_file", job);
         return fail("read_vtl: no instrument file given" + (glued.empty() ? std::string() : " (" + glued + ")"));
     }
     if (vtl.nscans >= 1 && !vtl.is_rectangle) return fail("read_vtl: no integration area (rectangle) given");

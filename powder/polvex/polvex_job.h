@@ -55,17 +55,6 @@ inline constexpr int32_t Max_Tth_Points = 1000000;
 // is not a finite count of 2 to Max_Tth_Points points (n untouched).
 bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n);
 
-// Whether the first word of line (after its blanks: the rule of every
-// keyword file, Split_Keyword_Line) is one of the job's keywords, in any
-// case.
-bool Polvex_Job_Keyword(std::string_view line);
-
-// What is said of a line whose first word is one of the job's keywords
-// glued to its value by a character that is no separator ("monitor;50000
-// is read as an unknown word: a blank or a tab ends a keyword"); empty for
-// any other line.
-std::string Polvex_Glued_Note(std::string_view line);
-
 // Reads the job file (default "polvex.vtl" in the working folder; a missing
 // file gives an empty job and ierr 0: the main routine tells that case
 // first). Messages:

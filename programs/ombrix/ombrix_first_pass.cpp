@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -375,14 +374,9 @@ std::string strong_offset_line(const OMBRIX_REFLIST& list, std::string_view code
         hf += 0.5 * r.est_box[8];
     }
     if (n == 0 || !(dz > hz || dx > hx || df > hf)) return std::string();
-    const auto one_decimal = [](double v) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.1f", v);
-        return std::string(buf);
-    };
     const double k = double(n);
-    return "the strong reflections of scan " + std::string(Trim_Right(code)) + " lie " + one_decimal(pixels / k) +
-           " pixels and " + one_decimal(df / k) + " frames from their predictions on average: check the UB and the " +
+    return "the strong reflections of scan " + std::string(Trim_Right(code)) + " lie " + Fmt_As_Written(pixels / k, 1) +
+           " pixels and " + Fmt_As_Written(df / k, 1) + " frames from their predictions on average: check the UB and the " +
            "instrument's offsets";
 }
 

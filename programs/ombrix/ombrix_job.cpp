@@ -301,14 +301,16 @@ bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, OMBRIX_
     return false;
 }
 
-}  // namespace
-
-std::string_view Ombrix_Keyword_Values(std::string_view line) { return Split_Keyword_Line(line).values; }
-
+// True when the first word of line (after its blanks, by the rule of
+// Split_Keyword_Line) is one of the job's keywords, in any case.
 bool Ombrix_Job_Keyword(std::string_view line) {
     const std::string kw = Lower_Case(Split_Keyword_Line(line).keyword);
     return std::find(std::begin(Job_Keywords), std::end(Job_Keywords), kw) != std::end(Job_Keywords);
 }
+
+}  // namespace
+
+std::string_view Ombrix_Keyword_Values(std::string_view line) { return Split_Keyword_Line(line).values; }
 
 void get_keyword(std::string_view line, std::string& word, int32_t& length, std::size_t capacity) {
     if (line.empty() || line[0] == ' ' || line[0] == '!') {
@@ -347,9 +349,8 @@ void get_vtl_filecod(const std::vector<std::string>& args, OMBRIX_VTL_TYPE& vtl)
 }
 
 std::string job_glued_note(std::string_view kw) {
-    for (int32_t i = 1; i <= job_lines(); ++i)
-        if (const std::string note = Glued_Keyword_Note(kw, job_line(i)); !note.empty()) return " (" + note + ")";
-    return {};
+    const std::string note = Glued_Keyword_Note(kw, Ombrix_Job_File);
+    return note.empty() ? note : " (" + note + ")";
 }
 
 void get_instrument(OMBRIX_VTL_TYPE& vtl) {
@@ -385,8 +386,7 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
         Ombrix_Program_Error.set("get_instrument: " + bad);
         return;
     }
-    if (const std::string note = Instrument_Wave_Note(Current_Instrm, vtl.instrument_file); !note.empty()) warn(note);
-    for (const std::string& note : Instrument_Glued_Notes(vtl.instrument_file)) warn(note);
+    for (const std::string& note : Instrument_Read_Notes(Current_Instrm, vtl.instrument_file)) warn(note);
 }
 
 void get_area(OMBRIX_VTL_TYPE& vtl) {

@@ -92,9 +92,6 @@ void get_keyword(std::string_view line, std::string& word, int32_t& length, std:
 // separator (Split_Keyword_Line: "monitor 5e4", "monitor=5e4", "monitor:
 // 5e4", "monitor, 5e4" all give "5e4").
 std::string_view Ombrix_Keyword_Values(std::string_view line);
-// True when the first word of line (after its blanks, by the same rule) is
-// one of the job's keywords, in any case.
-bool Ombrix_Job_Keyword(std::string_view line);
 // True when the keyword of line (capacity given) is exactly kw.
 bool keyword_is(std::string_view line, std::string_view kw, std::size_t capacity = 100);
 // " (instrument_file=F.instr is read as an unknown word: a blank or a tab

@@ -416,9 +416,7 @@ void get_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
     // The file that should have held a phase is named: the crystal file when
     // one was read, else the job file.
     if (nphases == 0 && found) {
-        std::string glued;
-        for (int32_t i = 1; i <= Ombrix_Crystal_File.line_count && glued.empty(); ++i)
-            glued = Glued_Keyword_Note("phase", Ombrix_Crystal_File.line(i));
+        const std::string glued = Glued_Keyword_Note("phase", Ombrix_Crystal_File);
         fail("get_phase: No phase specified in the crystal file " + Ombrix_Crystal_File.file_name +
              (glued.empty() ? std::string() : " (" + glued + ")"));
     }

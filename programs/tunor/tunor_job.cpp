@@ -446,10 +446,8 @@ void Read_Tunor_Input() {
     // A keyword glued to its value by a character that is no separator is
     // named as written.
     const std::string in_job = " in " + Tunor_Job_Text.file_name;
-    std::vector<std::string> texts;
-    for (const STRING_ARRAY_TYPE& l : lines) texts.push_back(l.text);
-    auto glued = [&](std::string_view keyword) {
-        const std::string note = Glued_Keyword_Note(keyword, texts);
+    auto glued = [](std::string_view keyword) {
+        const std::string note = Glued_Keyword_Note(keyword, Tunor_Job_Text);
         return note.empty() ? note : " (" + note + ")";
     };
     if (!instrument_given)

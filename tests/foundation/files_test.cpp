@@ -116,6 +116,19 @@ TEST_F(Text_Files, ReadFileFailures) {
     EXPECT_FALSE(fs::exists(empty));
 }
 
+// A file's glued keyword is named from its first line that has one; lines
+// past its line count are not searched.
+TEST_F(Text_Files, GluedKeywordNoteOfAFileNamesItsFirstGluedLine) {
+    const std::string said = " is read as an unknown word: a blank or a tab ends a keyword";
+    FILE_TYPE f = Read_File(make("g.txt", "NUM_ANG 5\nNUM_ANGLES=5\nnum_ang;4\nNUM_ANG#3\n"));
+    ASSERT_EQ(f.line_count, 4);
+    EXPECT_EQ(Glued_Keyword_Note("NUM_ANG", f), "num_ang;4" + said);
+    EXPECT_EQ(Glued_Keyword_Note("NUM_DISP", f), "");
+    f.line_count = 2;
+    EXPECT_EQ(Glued_Keyword_Note("NUM_ANG", f), "");
+    EXPECT_EQ(Glued_Keyword_Note("NUM_ANG", FILE_TYPE()), "");
+}
+
 TEST_F(Text_Files, NumberLinesWithAndWithoutStopText) {
     std::string path = make("n.txt", "line one\n\nLINE three\n   end of data\nafter\n");
     struct Case {

@@ -979,6 +979,17 @@ TEST_F(Instrm_Test, KeywordsGluedToTheirValuesAreSaidWhereTheirDefaultsAreTaken)
         EXPECT_EQ(Instrument_No_Wave_Note(Current_Instrm, file),
                   k.no_wave.empty() ? "" : "Instrument file " + file + " gives no WAVE" + k.no_wave);
     }
+    // what a program says after reading the file: the wavelength's line
+    // first, then the glued keywords in the file's order
+    ASSERT_TRUE(Read_Text("NAME glued\nGN_CENTRE/10 0\nDET_OFF;3\n"));
+    EXPECT_EQ(Instrument_Read_Notes(Current_Instrm, file),
+              (std::vector<std::string>{"Instrument file " + file +
+                                            " gives no WAVE: the wavelength taken is its default, 0.5 angstrom, not "
+                                            "each scan's own (WAVE 0 takes those)",
+                                        "Instrument file " + file + " gives no GN_CENTRE (GN_CENTRE/10" + glued,
+                                        "Instrument file " + file + " gives no DET_OFF (DET_OFF;3" + glued}));
+    ASSERT_TRUE(Read_Text("NAME glued\nWAVE 1.1\n"));
+    EXPECT_EQ(Instrument_Read_Notes(Current_Instrm, file), std::vector<std::string>{});
     // another file than the one read last: nothing is known of it
     ASSERT_TRUE(Read_Text("NAME glued\nDET_OFF;3\n"));
     EXPECT_EQ(Instrument_Glued_Notes("other.instr"), std::vector<std::string>{});

@@ -109,6 +109,7 @@ TEST(Job_Lines, Values_From_One_Line) {
 
 // A keyword of the tool glued to its value by a character that is no
 // separator is no keyword line: it is named, as read, for the tool to say.
+// A list of lines ends before it as before a keyword line.
 TEST(Job_Lines, Glued_Keyword_Named) {
     const std::initializer_list<std::string_view> keywords = {"threshold", "tol", "scans"};
     const std::string said = " is read as an unknown word: a blank or a tab ends a keyword";
@@ -116,19 +117,22 @@ TEST(Job_Lines, Glued_Keyword_Named) {
         const char* line;
         bool left_adjust;
         std::string note;
+        bool ends_list;
     } cases[] = {
-        {"threshold;40", false, "threshold;40" + said},
-        {"TOL/0.5 1", false, "TOL/0.5" + said},
-        {"  tol;1", true, "tol;1" + said},
-        {"  tol;1", false, ""},  // an indented word is no keyword without left_adjust
-        {"threshold 40", false, ""},
-        {"threshold=40", false, ""},  // "=", ":" and "," separate
-        {"threshold: 40", false, ""},
-        {"thresholds 40", false, ""},
-        {"threshold_2;40", false, ""},
-        {"! threshold;40", false, ""},
-        {"", false, ""},
+        {"threshold;40", false, "threshold;40" + said, true},
+        {"TOL/0.5 1", false, "TOL/0.5" + said, true},
+        {"  tol;1", true, "tol;1" + said, true},
+        {"  tol;1", false, "", false},  // an indented word is no keyword without left_adjust
+        {"threshold 40", false, "", true},
+        {"threshold=40", false, "", true},  // "=", ":" and "," separate
+        {"threshold: 40", false, "", true},
+        {"thresholds 40", false, "", false},
+        {"threshold_2;40", false, "", false},
+        {"! threshold;40", false, "", false},
+        {"", false, "", false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Job_Glued_Note(c.line, keywords, {c.left_adjust, false}), c.note) << c.line;
+        EXPECT_EQ(Job_Line_Ends_List(c.line, keywords, {c.left_adjust, false}), c.ends_list) << c.line;
+    }
 }

@@ -38,9 +38,7 @@ bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out
 std::string Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i, const Job_Line& jl, bool& seen,
                            std::vector<std::string>& scans, std::initializer_list<std::string_view> keywords,
                            const Job_Line_Options& options) {
-    auto is_keyword = [&](std::string_view l) {
-        return Job_Line_Is_Keyword(l, keywords, options) || !Job_Glued_Note(l, keywords, options).empty();
-    };
+    auto is_keyword = [&](std::string_view l) { return Job_Line_Ends_List(l, keywords, options); };
     int32_t n = 0;
     if (seen) return Job_Value_Text(jl) + " is a second scans line";
     if (!Read_Job_Values(jl.values, n)) return Job_Value_Fault_Of(jl, "N").line;

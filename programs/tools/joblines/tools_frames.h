@@ -105,8 +105,8 @@ bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out
 // make nothing) or passing the end of the file ("scans 3 is followed by 2
 // lines"), a name line without a word, a line after the n names that is no
 // keyword line of the job before the next one (none of keywords, written
-// plainly or glued to its value: Job_Line_Is_Keyword, Job_Glued_Note, split
-// with options): a scan added and not counted (Text_Block_Left_Over_Note: "scans 1 is
+// plainly or glued to its value: Job_Line_Ends_List, split with options): a
+// scan added and not counted (Text_Block_Left_Over_Note: "scans 1 is
 // followed by more lines than it counts: line 5, sG.nxs, is no keyword
 // (count it, or make it a comment)"). Nothing is stored unless all is well.
 std::string Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i, const Job_Line& jl, bool& seen,

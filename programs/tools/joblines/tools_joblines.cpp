@@ -54,6 +54,11 @@ std::string Job_Glued_Note(std::string_view line, std::initializer_list<std::str
     return {};
 }
 
+bool Job_Line_Ends_List(std::string_view line, std::initializer_list<std::string_view> keywords,
+                        const Job_Line_Options& options) {
+    return Job_Line_Is_Keyword(line, keywords, options) || !Job_Glued_Note(line, keywords, options).empty();
+}
+
 std::string Job_Value_Text(const Job_Line& line, std::size_t n) {
     const std::string written = Fmt_As_Written(line.values, n);
     return written.empty() ? line.keyword : line.keyword + " " + written;

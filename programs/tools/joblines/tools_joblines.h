@@ -55,6 +55,12 @@ bool Job_Line_Is_Keyword(std::string_view line, std::initializer_list<std::strin
 std::string Job_Glued_Note(std::string_view line, std::initializer_list<std::string_view> keywords,
                            const Job_Line_Options& options = {});
 
+// Whether line is a keyword line of the job, one of keywords written plainly
+// or glued to its value (Job_Line_Is_Keyword, Job_Glued_Note, split with
+// options): a list of lines (a scan list) ends before it.
+bool Job_Line_Ends_List(std::string_view line, std::initializer_list<std::string_view> keywords,
+                        const Job_Line_Options& options = {});
+
 // Reads items from the value text of one line. True only when every item was
 // read (a null value or a "/" that ends the list counts as read and leaves its
 // item as it was); a short line or a value that does not read is false.

@@ -233,9 +233,8 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         const std::string bad = Detector_Problem(Current_Instrm, s.instrument_file);
         if (!bad.empty()) return Fatal(out, bad);
     }
-    if (const std::string note = Instrument_Wave_Note(Current_Instrm, s.instrument_file); !note.empty())
+    for (const std::string& note : Instrument_Read_Notes(Current_Instrm, s.instrument_file))
         out << " => " << note << '\n';
-    for (const std::string& note : Instrument_Glued_Notes(s.instrument_file)) out << " => " << note << '\n';
     const float wave0 = Current_Instrm.wave;
     Current_Instrm.det_offsets[0] *= Current_Instrm.cathode_gap;
     Current_Instrm.det_offsets[2] *= Current_Instrm.anode_gap;

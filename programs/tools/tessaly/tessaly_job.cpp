@@ -48,9 +48,7 @@ std::string Tessaly_Glued_Note(std::string_view line) {
 
 // A line of one of the job's keywords (indented or not), or of one glued
 // to its value: a scan list ends before it.
-bool Tessaly_Keyword(std::string_view line) {
-    return Job_Line_Is_Keyword(line, Tessaly_Keywords, {true, true}) || !Tessaly_Glued_Note(line).empty();
-}
+bool Tessaly_Keyword(std::string_view line) { return Job_Line_Ends_List(line, Tessaly_Keywords, {true, true}); }
 
 }  // namespace
 
@@ -116,9 +114,8 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
                 st.Tessaly_Error_Text = "read_vtl: " + bad;
                 return 1;
             }
-            if (const std::string note = Instrument_Wave_Note(Current_Instrm, name); !note.empty())
+            for (const std::string& note : Instrument_Read_Notes(Current_Instrm, name))
                 out << "    " << " => " << note << '\n';
-            for (const std::string& note : Instrument_Glued_Notes(name)) out << "    " << " => " << note << '\n';
             instrument_read = true;
             const std::string iname = Lower_Case(Current_Instrm.name);
             st.Is_K3E = iname.find("k3e") != std::string::npos;

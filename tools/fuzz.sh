@@ -7,8 +7,11 @@
 # Each input may take at most 10 s and 2 GB. Any finding (crash, sanitizer
 # report, leak, timeout, memory limit) fails the run; its line in the summary
 # says what was found and the top frame of the suite on its stack, or that
-# the stack has none (tools/fuzz_report.py), and its input is kept under
-# build-fuzz/fuzz-run/artifacts/<target>/. The leaks that are not the suite's
+# the stack has none (tools/fuzz_report.py), and the input kept under
+# build-fuzz/fuzz-run/artifacts/<target>/ (or that none was). Before the
+# fuzzing the step checks that promise on a target that links the result-file
+# guard and traps (tests/fuzz/fuzz_trap_check.cpp): a trap whose input is not
+# kept stops the step. The leaks that are not the suite's
 # (inside the HDF5 library, and the C library's blocks of a thread that is
 # still starting) are listed in tests/fuzz/lsan_suppressions.txt; a target's
 # log (build-fuzz/fuzz-run/<target>.log) shows the ones it met. The corpus
@@ -67,6 +70,22 @@ fuzz_one() {
     echo "$st" > "$run/$name.status"
   fi
 }
+
+# A trap in a target that links the result-file guard: libFuzzer must report
+# it and keep its input, as it does for every target's findings.
+check="$run/trap-check"
+mkdir -p "$check/seeds" "$check/tmp" "$run/artifacts/fuzz_trap_check"
+printf 'trap' > "$check/seeds/trap"
+st=0
+TMPDIR="$check/tmp" "$root/$build/fuzz/fuzz_trap_check" -artifact_prefix="$run/artifacts/fuzz_trap_check/" \
+  "$check/seeds" > "$run/fuzz_trap_check.log" 2>&1 || st=$?
+said=$(/usr/bin/python3 tools/fuzz_report.py "$root" "$run/fuzz_trap_check.log" $st || echo "log not read")
+kept=${said##*input kept: }
+if [ "$st" -eq 0 ] || [ "$kept" = "$said" ] || ! cmp -s "$root/$kept" "$check/seeds/trap"; then
+  echo "fuzz: a trap's input is not kept (fuzz_trap_check, exit status $st: $said); see $run/fuzz_trap_check.log"
+  exit 1
+fi
+echo "fuzz: a trap's input is kept ($kept)"
 
 names=()
 for exe in "$build"/fuzz/*_fuzz; do names+=("$(basename "$exe")"); done

@@ -8,8 +8,13 @@ Usage: /usr/bin/python3 tools/fuzz_report.py ROOT LOG [STATUS]
 STATUS is the target's exit status as the shell gives it (128 + N for a
 process ended by signal N): a log with no report of a target ended by a
 signal says which. Prints, for example,
-  leak of 184 byte(s) in 2 allocation(s); no frame of the suite in its stack
-  heap-buffer-overflow; top frame of the suite: vtlo_legacy::Legacy_Read_Xsym (legacy/foo/bar.cpp:12)
+  leak of 184 byte(s) in 2 allocation(s); no frame of the suite in its stack; input kept: build-fuzz/fuzz-run/artifacts/t/leak-3f2a
+  heap-buffer-overflow; top frame of the suite: vtlo_legacy::Legacy_Read_Xsym (legacy/foo/bar.cpp:12); no input kept
+
+The input kept is the one libFuzzer says it wrote ("Test unit written to
+PATH"), named from ROOT when it lies there; a finding whose input was not
+written (its target ended before libFuzzer could write it) says so, since it
+cannot be replayed.
 
 The kind is read from the report's SUMMARY line (with the message of an
 undefined behaviour's "runtime error" line), or from its first ERROR line
@@ -35,6 +40,7 @@ SOURCE_LOCATION = re.compile(r"^(.+?):(\d+)(?::\d+)?$")
 SUMMARY = re.compile(r"^SUMMARY: [A-Za-z]+: (.*)$")
 ERROR = re.compile(r"ERROR: [A-Za-z]+: (.*)$")
 LEAKED = re.compile(r"^(\d+) byte\(s\) leaked in (\d+) allocation\(s\)")
+KEPT = re.compile(r"Test unit written to (\S.*?)\s*$")
 TRAILING_QUALIFIERS = re.compile(r"(\s+(const|volatile|&|&&|noexcept))+$")
 
 
@@ -140,9 +146,28 @@ def signal_name(status):
         return f"signal {status - 128}"
 
 
+def kept_input(root, lines):
+    """What the line says of the input libFuzzer kept: the last one it wrote,
+    named from ROOT when it lies there."""
+    kept = None
+    for line in lines:
+        m = KEPT.search(line)
+        if m:
+            kept = m.group(1)
+    if kept is None:
+        return "no input kept"
+    if os.path.isabs(kept) and in_root(root, kept):
+        kept = os.path.relpath(os.path.realpath(kept), root)
+    return f"input kept: {kept}"
+
+
 def describe(root, text, status=None):
     root = os.path.realpath(root)
     lines = text.splitlines()
+    return f"{finding(root, lines, status)}; {kept_input(root, lines)}"
+
+
+def finding(root, lines, status):
     what = kind(lines)
     if what is None:
         sig = signal_name(status)

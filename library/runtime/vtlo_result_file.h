@@ -264,11 +264,12 @@
 // A program that links this module installs a handler for each signal
 // whose default action ends the process and whose action is still the
 // default one: as it is loaded for the signals that end a run from outside
-// (SIGHUP, SIGINT, SIGQUIT, SIGTERM) and the faults, at Guard_Result_Files
-// or the first Result_File or Result_Set for the others (timers, profilers,
-// a user's own signals), so that a host that took one of those as it
-// started keeps it (libFuzzer's SIGALRM of its time limit per input, a
-// profiler's SIGPROF). A signal the process ignores (a program started
+// (SIGHUP, SIGINT, SIGQUIT, SIGTERM), at Guard_Result_Files or the first
+// Result_File, Result_Set or folder lock for the others (timers,
+// profilers, a user's own signals) and the faults, so that a host that
+// took one of those as it started keeps it (libFuzzer's SIGALRM of its
+// time limit per input and its handlers of the faults, which keep the
+// input that made one; a profiler's SIGPROF). A signal the process ignores (a program started
 // under nohup keeps SIGHUP ignored, and a hang-up then does not end it) or
 // handles itself (an interpreter that embeds the library) is left alone. SIGPIPE and
 // SIGXFSZ, when at their default action, are ignored instead: a write to a

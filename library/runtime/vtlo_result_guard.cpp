@@ -149,14 +149,17 @@ extern "C" void Result_File_Signal(int sig) {
 extern "C" void Result_File_At_Exit() { Remove_Registered(); }
 
 // The signals by which a terminal, a batch system or a user ends a run.
-// Their handlers, the faults' and SIGPIPE's and SIGXFSZ's are installed as
-// the program is loaded; the other cleanup signals' (timers, profilers, a
-// user's own signals) at the first use of a result file, so that a host
-// that took one of them for itself as it started (libFuzzer's SIGALRM of
-// its time limit per input, a profiler's SIGPROF, an interpreter's
-// handlers) keeps it: a handler installed at load would stand where the
-// host looks for the default action, and the host's timer would then end
-// the process.
+// Their handlers and SIGPIPE's and SIGXFSZ's are installed as the program
+// is loaded; the other cleanup signals' (timers, profilers, a user's own
+// signals) and the faults' at the first use of a result file (before its
+// first temporary, record or lock is registered: until then a handler
+// would have nothing to remove), so that a host that took one of them for
+// itself as it started keeps it: libFuzzer's SIGALRM of its time limit per
+// input and its handlers of the faults, which keep the input that made one
+// (a trap of an invariant check, an abort), a profiler's SIGPROF, an
+// interpreter's handlers. A handler installed at load would stand where
+// the host looks for the default action: the host's timer would then end
+// the process, and a fault would end it without the host's report.
 constexpr int Console_Signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 void Install_If_Default(int sig) {
@@ -165,7 +168,6 @@ void Install_If_Default(int sig) {
 
 void Install_At_Load() {
     for (int sig : Console_Signals) Install_If_Default(sig);
-    for (int sig : Fault_Signals) Install_If_Default(sig);
     for (int sig : {SIGPIPE, SIGXFSZ})
         if (Signal_At_Default(sig)) Ignore_Signal(sig);
     (void)std::atexit(Result_File_At_Exit);
@@ -174,6 +176,7 @@ void Install_At_Load() {
 void Install_At_Use() {
     const Signal_List& cleanup = Cleanup_List();
     for (std::size_t k = 0; k < cleanup.n; ++k) Install_If_Default(cleanup.sig[k]);
+    for (int sig : Fault_Signals) Install_If_Default(sig);
 }
 
 void Guard_At_Load() {
@@ -203,6 +206,9 @@ const int* Result_Cleanup_Signals() { return Cleanup_List().sig; }
 std::size_t Result_Cleanup_Signal_Count() { return Cleanup_List().n; }
 
 int Result_Register(const std::string& path, Result_Slot_Kind kind) {
+    // whatever registers a file (a folder's lock taken before any result
+    // file) has the handlers that remove it
+    Result_Guard_Process();
     if (path.size() >= Registry_Path) return -1;
     int base = 0;
     for (Registry_Block* b = &registry;; b = b->next.load(), base += Block_Slots) {

@@ -223,6 +223,9 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (std::size_t left = 0;
                 Text_Block_Left_Over(at.back() + 1, static_cast<std::size_t>(job.line_count), line_at, ends, left))
                 return fail("read_vtl: " + Text_Block_Left_Over_Note(count, left, line_at(left)));
+            // one scan named twice, or scans of one name in two folders:
+            // summed twice, or its pattern file written for both
+            if (const std::string same = Nexus_Same_File_Code(names); !same.empty()) return fail("read_vtl: " + same);
             // a later scans line replaces the list
             vtl.scans = std::move(names);
             vtl.nscans = n;

@@ -71,6 +71,8 @@ bool Tth_Axis_Points(float tth_max, float tth_min, float delta_tth, int32_t& n);
 //   "read_vtl: scans 1 in polvex.vtl is followed by more lines than it
 //    counts: line 4, b.nxs, is no keyword (count it, or make it a comment)"
 //   "read_vtl: scans 0 must be at least 1"
+//   "read_vtl: Scans a.nxs and a.nxs have the same file code a"  (one scan
+//    named twice, or scans of one name in two folders: Nexus_Same_File_Code)
 //   "read_vtl: gamma nan must be finite"  (also delta_tth, tth_min, tth_max)
 //   a number no value of its kind holds, named as written:
 //   "read_vtl: gamma 1e300 is beyond the largest real, 3.4E+38" (List_Fault_Line)

@@ -377,7 +377,18 @@ TEST(NexusScanCheck, Cases) {
          none, "",
          {S + Data + " gives monitor1 (variable 4) in frames 2 (9.99) and 5 (0.5) of 5 (2 frames), below 1 % of the "
                      "scan's median monitor 1000: taken as measured"}},
-        // the median of an even count of frames: the mean of the two middle ones
+        // the median of an even count of frames: the mean of the two middle
+        // ones, 1000 and 3000, neither of which it is (1 % of the lower one
+        // would let frame 1 pass, of the upper one take frame 2 too)
+        {"monitors 15 and 25 in frames 1 and 2 of 6, the middle ones 1000 and 3000",
+         [](auto& n) {
+             n = Good(6);
+             const float monitor[6] = {15, 25, 3000, 5000, 1000, 4000};
+             for (int f = 1; f <= 6; ++f) n.monitor(f) = monitor[f - 1];
+         },
+         none, "",
+         {S + Data + " gives monitor1 (variable 4) 15 in frame 1, below 1 % of the scan's median monitor 2000: taken "
+                     "as measured"}},
         {"monitor 9 in frame 1 of 4, among 1000 and 2000",
          [](auto& n) {
              n = Good(4);
@@ -388,6 +399,27 @@ TEST(NexusScanCheck, Cases) {
          none, "",
          {S + Data + " gives monitor1 (variable 4) 9 in frame 1, below 1 % of the scan's median monitor 1000: taken as "
                      "measured"}},
+        // two frames normalised by their monitors are checked too: their
+        // median is their mean, and a frame below 1 % of it is the beam lost
+        {"monitor 2 in frame 2 of 2, beside 1000",
+         [](auto& n) {
+             n = Good(2);
+             n.monitor(2) = 2.0f;
+         },
+         none, "",
+         {S + Data + " gives monitor1 (variable 4) 2 in frame 2, below 1 % of the scan's median monitor 501: taken as "
+                     "measured"}},
+        {"monitor 6 in frame 2 of 2, beside 1000: not below 1 % of their mean", [](auto& n) {
+             n = Good(2);
+             n.monitor(2) = 6.0f;
+         },
+         none, "", {}},
+        // one frame has no other to be compared with
+        {"monitor 2 in the one frame", [](auto& n) {
+             n = Good(1);
+             n.monitor(1) = 2.0f;
+         },
+         none, "", {}},
         {"monitor 10 in frame 3 among 1000: 1 % is no lower", [](auto& n) { n.monitor(3) = 10.0f; }, none, "", {}},
         {"monitor 5 in frame 3, not normalised by", [](auto& n) { n.monitor(3) = 5.0f; },
          [](auto& u) { u.norm = Nexus_Norm::Time; }, "", {}},

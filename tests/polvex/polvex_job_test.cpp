@@ -282,6 +282,11 @@ TEST(PolvexJob, Failures) {
         {"scan list past the end", "scans 3\na\nb\n",
          "read_vtl: error reading scan list: scans 3 in " + dir.file("polvex.vtl") + " is followed by 2 scan lines"},
         {"scan count a word", "scans x\n", "read_vtl: error reading scan list"},
+        // one scan named twice, or scans of one name in two folders
+        {"a scan twice", inst + "scans 3\na.nxs\nb.nxs\na.nxs\nrectangle 4 8\n",
+         "read_vtl: Scans a.nxs and a.nxs have the same file code a"},
+        {"one name in two folders", inst + "scans 2\nx/a.nxs\ny/a.nxs\nrectangle 4 8\n",
+         "read_vtl: Scans x/a.nxs and y/a.nxs have the same file code a"},
         // the values as written, keyword by keyword
         {"one-point axis", "tth_min 10\ntth_max 10\ndelta_tth 0.1\n",
          "read_vtl: tth_min 10 must be below tth_max 10"},

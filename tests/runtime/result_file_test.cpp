@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -293,6 +294,35 @@ TEST(ResultFile, ASignalRemovesTheOpenTemporariesAndEndsTheRun) {
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 0);
     EXPECT_EQ(slurp(dir.path / "a.hkl"), "whole\n");
+}
+
+TEST(ResultFile, AFaultRemovesTheOpenTemporariesAndEndsTheRunByIt) {
+    // a trap of an invariant check, an abort: the thread cannot go on, and
+    // the run ends by that signal leaving the last good files
+    struct Case {
+        int sig;
+        void (*fault)();
+    };
+    const Case cases[] = {{SIGILL, [] { __builtin_trap(); }}, {SIGABRT, [] { std::abort(); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.sig));
+        test_support::Temp_Dir dir("vtlo_result_fault_");
+        put(dir.path / "a.hkl", "last good\n");
+        const int st = in_child([&] {
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            Result_File a((dir.path / "a.hkl").string());
+            Result_File b((dir.path / "b.mrk").string());
+            a.stream() << "half" << std::flush;
+            b.stream() << "half" << std::flush;
+            c.fault();
+            return 4;  // not reached
+        });
+        ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+        EXPECT_EQ(WTERMSIG(st), c.sig);
+        EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"a.hkl"});
+        EXPECT_EQ(slurp(dir.path / "a.hkl"), "last good\n");
+    }
 }
 
 TEST(ResultFile, AFileSizeLimitIsAFailedWriteNotASilentDeath) {
@@ -1531,6 +1561,29 @@ int host_run(int sig) {
     return host_took == 1 && f.Commit() ? 0 : 3;
 }
 
+// As a host that handles the faults itself where it finds them at their
+// default (libFuzzer, which keeps the input that made one): it installs its
+// handler at its start, then uses result files, then faults (a trap, an
+// abort, a signal of its own for the others). Its handler ends the process
+// with 0; the guard's would end it by the signal. 5: the fault was no
+// longer at its default when the host started.
+extern "C" void host_fault_handler(int) { std::_Exit(0); }
+
+int host_fault_run(int sig) {
+    if (!Signal_At_Default(sig)) return 5;
+    struct sigaction act{};
+    act.sa_handler = host_fault_handler;
+    sigemptyset(&act.sa_mask);
+    if (::sigaction(sig, &act, nullptr) != 0) return 6;
+    test_support::Temp_Dir dir("vtlo_result_host_");
+    Result_File f((dir.path / "a.hkl").string());
+    f.stream() << "half" << std::flush;
+    if (sig == SIGILL) __builtin_trap();
+    if (sig == SIGABRT) std::abort();
+    ::raise(sig);
+    return 3;
+}
+
 }  // namespace
 
 // Each in a process of its own, started anew (not forked from this one,
@@ -1555,6 +1608,30 @@ TEST(ResultGuard, AHostKeepsTheTimerAndUserSignalsItTakesAtItsStart) {
                     test_support::Temp_Dir dir("vtlo_result_host_");
                     Result_File f((dir.path / "a.hkl").string());
                     return !Signal_At_Default(SIGALRM) && !Signal_At_Default(SIGVTALRM) ? 0 : 3;
+                }()),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// The faults and an abort come to the guard at the first use of a result
+// file, not as the program is loaded: a host that handles them (libFuzzer,
+// whose handler keeps the input of a trap) installs its own at its start,
+// and the guard leaves it. (SIGSEGV, SIGBUS and SIGFPE are not among them:
+// the address sanitizer takes them before any program starts.)
+TEST(ResultGuard, AHostKeepsTheFaultsItHandles) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int sig : {SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+        SCOPED_TRACE(strsignal(sig));
+        EXPECT_EXIT(std::_Exit(host_fault_run(sig)), ::testing::ExitedWithCode(0), "");
+    }
+    // without a host, the guard has them once a result file is used
+    EXPECT_EXIT(std::_Exit([] {
+                    for (const int sig : {SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+                        if (!Signal_At_Default(sig)) return 3;
+                    test_support::Temp_Dir dir("vtlo_result_host_");
+                    Result_File f((dir.path / "a.hkl").string());
+                    for (const int sig : {SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+                        if (Signal_At_Default(sig)) return 4;
+                    return 0;
                 }()),
                 ::testing::ExitedWithCode(0), "");
 }

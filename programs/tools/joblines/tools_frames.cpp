@@ -58,6 +58,9 @@ std::string Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i,
     // a line after the names that no keyword reads is a scan not counted
     if (std::size_t left = 0; Text_Block_Left_Over(at.back() + 1, lines.size() - 1, line_at, is_keyword, left))
         return Text_Block_Left_Over_Note(Job_Value_Text(jl), left + 1, lines[left]);
+    // one scan named twice, or scans of one name in two folders: taken
+    // twice, or written over each other as one file code
+    if (std::string same = Nexus_Same_File_Code(names); !same.empty()) return same;
     seen = true;
     scans = std::move(names);
     return {};

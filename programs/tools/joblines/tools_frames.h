@@ -108,7 +108,10 @@ bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out
 // plainly or glued to its value: Job_Line_Ends_List, split with options): a
 // scan added and not counted (Text_Block_Left_Over_Note: "scans 1 is
 // followed by more lines than it counts: line 5, sG.nxs, is no keyword
-// (count it, or make it a comment)"). Nothing is stored unless all is well.
+// (count it, or make it a comment)"), two names of one file code (one scan
+// named twice, or scans of one name in two folders: Nexus_Same_File_Code,
+// "Scans a.nxs and a.nxs have the same file code a"). Nothing is stored
+// unless all is well.
 std::string Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i, const Job_Line& jl, bool& seen,
                            std::vector<std::string>& scans, std::initializer_list<std::string_view> keywords,
                            const Job_Line_Options& options = {});

@@ -16,8 +16,10 @@
 // virtual pixel's samples (counts normalised to the reference monitor, with
 // their shares) are averaged, weighted by their shares, with outliers beyond
 // nsigma standard deviations removed. The merged scans are written as
-// "<file code>_<suffix>.nxs" per scan or "<combine name>.nxs", in the working
-// folder.
+// "<file code>_<suffix>.nxs" per scan, in the working folder (a suffix with
+// a folder separator is refused), or as "<combine name>.nxs", in the folder
+// the name gives (the working folder when it gives none; a folder that is
+// not there fails the write, named, and nothing is put in place).
 //
 // Arrays are indexed from 1, first index fastest: counts(z, x, f) of a scan,
 // Virtual_Counts(z, x) with z the row (1..nzv) and x the column (1..nxv),

@@ -139,6 +139,13 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             vtl.calibration_path = std::string(Trim_Left(jl.values));
             path_given = true;
         } else if (k == "suffix") {
+            // the suffix is part of each merged scan's file name, written in
+            // the working folder beside its scan's file code
+            const std::string_view text = Trim_Both(jl.values);
+            if (text.find_first_of("/\\") != std::string_view::npos) {
+                st.Tessaly_Error_Text = "read_vtl: suffix " + std::string(text) + " must not contain a folder separator";
+                return 1;
+            }
             vtl.suffix = jl.values;
         } else if (k == "nsigma") {
             if (!Read_Job_Values(jl.values, vtl.nsigma)) {
@@ -190,6 +197,12 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             }
             if (std::size_t left = 0; Text_Block_Left_Over(at.back() + 1, lines.size() - 1, line_at, Tessaly_Keyword, left)) {
                 st.Tessaly_Error_Text = "read_vtl: " + Text_Block_Left_Over_Note(count, left + 1, lines[left]);
+                return 1;
+            }
+            // one scan named twice, or scans of one name in two folders:
+            // its counts merged twice, or one output file for both
+            if (const std::string same = Nexus_Same_File_Code(names); !same.empty()) {
+                st.Tessaly_Error_Text = "read_vtl: " + same;
                 return 1;
             }
             scans_seen = true;
@@ -375,7 +388,7 @@ int Tessaly_Main(std::ostream& out) {
             out << message;
             return 1;
         }
-        st.Tessaly_Error_Text = std::string(Trim_Both(message));
+        st.Tessaly_Error_Text = std::string(Trim_Both(Trim_Right(message, "\n")));  // its two lines, no blank one
         return Tessaly_Stop(st, start_time, out);
     };
 
@@ -497,7 +510,9 @@ int Tessaly_Main(std::ostream& out) {
     if (vtl.combine) {
         out << "    " << " => Averaging counts for virtual pixels" << '\n';
         if (!average_virtual_counts(st, vtl.nsigma)) return Tessaly_Stop(st, start_time, out);
-        const std::string file = Path_Filename(Trim_Both(vtl.combine_name)) + ".nxs";
+        // written where the name says, its folder part included (a folder
+        // that is not there fails the write, named)
+        const std::string file = std::string(Trim_Both(vtl.combine_name)) + ".nxs";
         out << "    " << " => Writing nexus file " << file << '\n';
         if (!have_good) INITIALIZE_NEXUS(last_good);
         if (std::string message; write_merged_nexus(file, last_good, st, message, &results) != 0)

@@ -74,6 +74,31 @@ def test_sums_groups_and_unreadable_scan(folder):
         np.testing.assert_allclose(sd, np.sqrt(var), rtol=1e-4, atol=1e-4)
 
 
+@pytest.mark.parametrize("names,said", [
+    (["000001.nxs", "000001.nxs", "000002.nxs"], "Scans 000001.nxs and 000001.nxs have the same file code 000001"),
+    (["000001.nxs", "000002.nxs", "sub/000001.nxs"],
+     "Scans 000001.nxs and sub/000001.nxs have the same file code 000001"),
+], ids=["a scan twice", "one name in two folders"])
+@pytest.mark.parametrize("extra", [["sum"], ["single"]], ids=["sum", "single"])
+def test_a_scan_listed_twice_is_refused(folder, names, said, extra):
+    # a sum of A, A, B would be (2A + B) / 3, and the single patterns of one
+    # file code one file: the job is refused, naming both, nothing written
+    (folder / "sub").mkdir()
+    for name, scale in (("000001.nxs", 1.0), ("000002.nxs", 2.0), ("sub/000001.nxs", 3.0)):
+        pf.write_scan(folder / name, frame(scale))
+    (folder / "polvex.vtl").write_text(pf.job_text(names, extra=extra))
+    r = pf.run(folder)
+    assert r.returncode == 1
+    assert f"\n => Polvex stopped!: read_vtl: {said}\n => Total CPU-time: " in r.stdout
+    assert " => Processing nexus file" not in r.stdout
+    assert not list(folder.rglob("*.xys"))
+    # the scans once each make the mean of A and B
+    (folder / "polvex.vtl").write_text(pf.job_text(["000001.nxs", "000002.nxs"], extra=["single", "sum"]))
+    assert pf.run(folder).returncode == 0
+    a, b, mean = (pf.read_xys(folder / f"{n}.xys")[2] for n in ("000001", "000002", "000001_000002"))
+    np.testing.assert_allclose(mean, (a + b) / 2, rtol=1e-5, atol=1e-3)
+
+
 def test_temperature_in_label_of_a_sum(folder):
     for k, t in ((1, 10.0), (2, 12.0)):
         pf.write_scan(folder / f"00000{k}.nxs", frame(), temperature=t)

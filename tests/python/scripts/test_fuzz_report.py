@@ -1,7 +1,9 @@
 """The line of the fuzz step's summary for a finding (tools/fuzz_report.py):
 from a fuzz target's log it tells the kind of finding and the top frame of
 its stack that is the suite's, or that there is none, so that a report from
-the C library or the sanitizer's run-time is told apart from a fault of ours.
+the C library or the sanitizer's run-time is told apart from a fault of ours,
+and the input libFuzzer kept, or that none was kept (a finding that cannot
+be replayed).
 The logs are sanitizer reports as the fuzz programs print them, laid in a
 made-up checkout ROOT."""
 import subprocess
@@ -153,27 +155,69 @@ NOT_SYMBOLIZED = """\
 SUMMARY: AddressSanitizer: stack-overflow ({program}+0x16a2a2)
 """
 
+# A trap of the suite's own invariant check, caught by libFuzzer's handler.
+DEADLY_SIGNAL = """\
+==7== ERROR: libFuzzer: deadly signal
+    #0 0x55d0c0e5c1ad in __sanitizer_print_stack_trace ({program}+0x1531ad)
+    #1 0x55d0c0db00e3 in fuzzer::PrintStackTrace() ({program}+0x7c0e3)
+    #2 0x55d0c0db00e4 in fuzzer::Fuzzer::CrashCallback() ({program}+0x7c0e4)
+    #3 0x7f922cc5b04f  (/lib/x86_64-linux-gnu/libc.so.6+0x3c04f) (BuildId: 4f7b0c955c3d81d7cac1501a2498b69d1d82bfe7)
+    #4 0x55d0c0e9f2a2 in vtlo::Ombrix_Crystal_Check(int) {root}/build-fuzz/../programs/ombrix/ombrix_crystal.cpp:77:5
+    #5 0x55d0c0e8a0b3 in LLVMFuzzerTestOneInput {root}/build-fuzz/../tests/fuzz/ombrix_crystal_fuzz.cpp:30:5
+
+NOTE: libFuzzer has rudimentary signal handlers.
+      Combine libFuzzer with AddressSanitizer or similar for better crash reports.
+SUMMARY: libFuzzer: deadly signal
+"""
+
+# What libFuzzer writes after a report once it has kept the input.
+ARTIFACTS = "{root}/build-fuzz/fuzz-run/artifacts/ombrix_crystal_fuzz/"
+KEPT = """\
+MS: 2 ChangeByte-InsertByte-; base unit: 8a3c9e2b71d6a0f3a1b2c3d4e5f60718293a4b5c
+0x74,0x72,0x61,0x70,
+trap
+artifact_prefix='{artifacts}'; Test unit written to {artifacts}{kind}-c1b7b2a5e0d9f3a4b6c8d0e2f4a6b8c0d2e4f6a8
+Base64: dHJhcA==
+"""
+
+
+def kept(kind, artifacts=ARTIFACTS):
+    return KEPT.replace("{artifacts}", artifacts).replace("{kind}", kind)
+
+
+KEPT_NAME = "input kept: build-fuzz/fuzz-run/artifacts/ombrix_crystal_fuzz/{kind}-c1b7b2a5e0d9f3a4b6c8d0e2f4a6b8c0d2e4f6a8"
+
 CASES = [
-    ("thread start leak", leak_report(THREAD_START_LEAK),
-     "leak of 184 byte(s) in 2 allocation(s); no frame of the suite in its stack"),
+    ("thread start leak", leak_report(THREAD_START_LEAK) + kept("leak"),
+     "leak of 184 byte(s) in 2 allocation(s); no frame of the suite in its stack; " + KEPT_NAME.format(kind="leak")),
     # any of a leak report's stacks: the suite's leak after glibc's
     ("suite leak after glibc's", leak_report(THREAD_START_LEAK, SUITE_LEAK, total="200 byte(s) leaked in 3 allocation(s)"),
      "leak of 200 byte(s) in 3 allocation(s); top frame of the suite: vtlo_legacy::Legacy_Read_Symmetry_Code "
-     "(legacy/crystallographic_symmetry/vtlo_symmetry_codes.cpp:41)"),
-    ("overflow in a lambda", OVERFLOW,
+     "(legacy/crystallographic_symmetry/vtlo_symmetry_codes.cpp:41); no input kept"),
+    ("overflow in a lambda", OVERFLOW + kept("crash"),
      "heap-buffer-overflow; top frame of the suite: vtlo::Scan_Words(std::basic_string_view<char>)::$_0::operator() "
-     "(library/runtime/vtlo_text.cpp:88)"),
-    ("sibling checkout", SIBLING_SEGV, "SEGV; no frame of the suite in its stack"),
+     "(library/runtime/vtlo_text.cpp:88); " + KEPT_NAME.format(kind="crash")),
+    ("sibling checkout", SIBLING_SEGV, "SEGV; no frame of the suite in its stack; no input kept"),
     ("a path that climbs out", CLIMBING_SEGV,
-     "SEGV; top frame of the suite: vtlo::Nexus_Open (library/HDF5/nexus_read.cpp:88)"),
+     "SEGV; top frame of the suite: vtlo::Nexus_Open (library/HDF5/nexus_read.cpp:88); no input kept"),
     ("undefined behaviour", UNDEFINED,
      "undefined-behavior (signed integer overflow); top frame of the suite: vtlo_legacy::Legacy_Gcd "
-     "(legacy/foundation/vtlo_math.cpp:10)"),
-    ("timeout", TIMEOUT, "timeout; top frame of the suite: tarvo::Read_Config (programs/tarvo/tarvo_config.cpp:120)"),
-    ("memory limit", RSS_LIMIT, "out-of-memory; no stack in the report"),
-    ("not symbolized", NOT_SYMBOLIZED, "stack-overflow; its stack has no source file (not symbolized?)"),
+     "(legacy/foundation/vtlo_math.cpp:10); no input kept"),
+    ("timeout", TIMEOUT + kept("timeout"),
+     "timeout; top frame of the suite: tarvo::Read_Config (programs/tarvo/tarvo_config.cpp:120); " +
+     KEPT_NAME.format(kind="timeout")),
+    ("memory limit", RSS_LIMIT + kept("oom"), "out-of-memory; no stack in the report; " + KEPT_NAME.format(kind="oom")),
+    ("not symbolized", NOT_SYMBOLIZED, "stack-overflow; its stack has no source file (not symbolized?); no input kept"),
     ("no report", "INFO: Seed: 1\n#3\tINITED cov: 314 ft: 315 corp: 1/4b exec/s: 0 rss: 38Mb\n",
-     "no sanitizer report in the log"),
+     "no sanitizer report in the log; no input kept"),
+    # a trap the suite's own check made, its input kept by libFuzzer's
+    # handler of the signal
+    ("deadly signal", DEADLY_SIGNAL + kept("crash"),
+     "deadly signal; top frame of the suite: vtlo::Ombrix_Crystal_Check (programs/ombrix/ombrix_crystal.cpp:77); " +
+     KEPT_NAME.format(kind="crash")),
+    # an input kept outside the checkout is named as libFuzzer wrote it
+    ("kept elsewhere", RSS_LIMIT + kept("oom", "/tmp/art/"),
+     "out-of-memory; no stack in the report; input kept: /tmp/art/oom-c1b7b2a5e0d9f3a4b6c8d0e2f4a6b8c0d2e4f6a8"),
 ]
 
 
@@ -195,11 +239,15 @@ def test_summary_line_of_a_finding(tmp_path, report, line):
 # taken by a handler that ends the process) says the signal; the status of a
 # target that exits, and a report, stand as they are.
 @pytest.mark.parametrize("report,status,line", [
-    ("INFO: Seed: 1\n#187\tNEW cov: 1750\n", "142", "ended by SIGALRM, no sanitizer report in the log"),
-    ("INFO: Seed: 1\n", "137", "ended by SIGKILL, no sanitizer report in the log"),
-    ("INFO: Seed: 1\n", "1", "no sanitizer report in the log"),
-    (TIMEOUT, "134", "timeout; top frame of the suite: tarvo::Read_Config (programs/tarvo/tarvo_config.cpp:120)"),
-], ids=["alarm", "killed", "exit 1", "report"])
+    ("INFO: Seed: 1\n#187\tNEW cov: 1750\n", "142", "ended by SIGALRM, no sanitizer report in the log; no input kept"),
+    ("INFO: Seed: 1\n", "137", "ended by SIGKILL, no sanitizer report in the log; no input kept"),
+    # a trap whose signal another handler took, ending the target before
+    # libFuzzer could keep its input
+    ("INFO: Seed: 1\n", "132", "ended by SIGILL, no sanitizer report in the log; no input kept"),
+    ("INFO: Seed: 1\n", "1", "no sanitizer report in the log; no input kept"),
+    (TIMEOUT, "134",
+     "timeout; top frame of the suite: tarvo::Read_Config (programs/tarvo/tarvo_config.cpp:120); no input kept"),
+], ids=["alarm", "killed", "trap", "exit 1", "report"])
 def test_exit_status_of_a_target_without_a_report(tmp_path, report, status, line):
     log = tmp_path / "target.log"
     log.write_text((PREAMBLE + report).replace("{program}", PROGRAM).replace("{root}", ROOT))

@@ -108,6 +108,12 @@ FAILS = [
      [" => Error reading VTL file job.vtl: scans -1 must be at least 1"]),
     ("second scans", "fit cols.fit\nscans 1\na.nxs\nscans 1\na.nxs\n", ["job.vtl"],
      [" => Error reading VTL file job.vtl: scans 1 is a second scans line"]),
+    # one scan named twice (its file written twice over), or scans of one
+    # name in two folders (one file for both): refused, naming both
+    ("a scan twice", "fit cols.fit\nscans 3\na.nxs\nb.nxs\na.nxs\n", ["job.vtl"],
+     [" => Error reading VTL file job.vtl: Scans a.nxs and a.nxs have the same file code a"]),
+    ("one name in two folders", "fit cols.fit\nscans 2\na.nxs\nsub/a.nxs\n", ["job.vtl"],
+     [" => Error reading VTL file job.vtl: Scans a.nxs and sub/a.nxs have the same file code a"]),
     ("no fit", "scans 1\na.nxs\n", ["job.vtl"], [" => Error! Fit file not given in job.vtl"]),
     ("fit missing", "fit nofit.fit\nscans 1\na.nxs\n", ["job.vtl"], [" => Error! File nofit.fit does not exist"]),
     ("fit a folder", "fit sub\nscans 1\na.nxs\n", ["job.vtl"], [" => Error! File sub is a folder"]),
@@ -123,6 +129,7 @@ FAILS = [
 def test_lumeth_failures(tmp_path, name, job, args, message):
     setup_plain(tmp_path)
     (tmp_path / "sub").mkdir()
+    ft.detector_scan(tmp_path / "sub" / "a.nxs", ft.sparse_counts(1, 5))
     (tmp_path / "short.fit").write_text("0 0 0 0 1 0\n" * 639)
     (tmp_path / "short.eff").write_text("1 1.0\n" * 5119 + "x y\n")
     if job is not None:

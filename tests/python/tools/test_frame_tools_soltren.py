@@ -98,9 +98,9 @@ FATAL = [
     # one scan named twice, or two of one name in two folders: its peaks
     # would be listed twice and one marker file written for both
     ("a scan named twice", "instrument_file i.instr\nscans 3\ns1.nxs\ns2.nxs\ns1.nxs\n",
-     "Scans s1.nxs and s1.nxs have the same file code s1"),
+     E + "Scans s1.nxs and s1.nxs have the same file code s1"),
     ("one name in two folders", "instrument_file i.instr\nscans 2\na/s1.nxs\nb/s1.nxs\n",
-     "Scans a/s1.nxs and b/s1.nxs have the same file code s1"),
+     E + "Scans a/s1.nxs and b/s1.nxs have the same file code s1"),
 ]
 
 
@@ -160,6 +160,18 @@ def test_no_argument_and_missing_job(tmp_path):
     assert (rc, body(out)) == (1, [" => A vtl filename must be given!"])
     rc, out = ft.run("Soltren", tmp_path, "none.vtl")
     assert (rc, body(out)) == (1, [" => Fatal error: VTL file none.vtl not found"])
+
+
+def test_a_scan_of_user_pks_of_a_file_code_the_job_has(tmp_path):
+    # a scan user.pks adds that has the file code of one of the job's (one
+    # name in two folders) is refused as the job's own list is
+    (tmp_path / "a").mkdir()
+    (tmp_path / "b").mkdir()
+    setup_job(tmp_path, "instrument_file i.instr\nscans 1\na/s1.nxs\n", user="1\n5 4 2 b/s1.nxs\n",
+              scans=("a/s1.nxs", "b/s1.nxs"))
+    rc, out = ft.run("Soltren", tmp_path, "run1.vtl")
+    assert (rc, body(out)) == (1, [" => Fatal error: Scans a/s1.nxs and b/s1.nxs have the same file code s1"])
+    assert not (tmp_path / "run1.xyz").exists() and not (tmp_path / "user.hkl").exists()
 
 
 def test_bad_user_peaks_and_detector(tmp_path):

@@ -113,13 +113,35 @@ def test_ordering_comparison_of_normalised_texts(tmp_path, instrument, stored, r
 
 
 @pytest.mark.parametrize("line,name", [("combine", "tsy.nxs"), ("combine merged.nxs", "merged.nxs"),
-                                       ("combine   merged  ", "merged.nxs"), ("COMBINE ../up/merged", "merged.nxs")])
+                                       ("combine   merged  ", "merged.nxs"), ("COMBINE sub/merged", "sub/merged.nxs"),
+                                       ("combine sub/deeper/../merged.nxs", "sub/deeper/../merged.nxs")])
 def test_combine_names(tmp_path, line, name):
+    # a name with a folder part is written in that folder, never in the
+    # working folder in its place
     det, c = basic(tmp_path)
+    (tmp_path / "sub" / "deeper").mkdir(parents=True)
     scan(tmp_path / "a.nxs", c, np.linspace(20, 21.5, 4))
     rc, out = run(tmp_path, job(["a.nxs"], line + "\n"))
     assert rc == 0 and body(out)[-1] == "     => Writing nexus file " + name
     assert (tmp_path / name).exists()
+    assert not (tmp_path / "merged.nxs").exists() or name == "merged.nxs"
+
+
+def test_combine_into_a_folder_that_is_not_there(tmp_path):
+    # refused at its write, named with the system's reason: nothing is put
+    # in place, and an earlier merged.nxs of the working folder is kept
+    det, c = basic(tmp_path)
+    scan(tmp_path / "a.nxs", c, np.linspace(20, 21.5, 4))
+    (tmp_path / "merged.nxs").write_bytes(b"another job's")
+    rc, out = run(tmp_path, job(["a.nxs"], "combine nosuch/merged\n"))
+    lines = body(out)
+    assert rc == 1
+    assert lines[-3:] == ["     => Writing nexus file nosuch/merged.nxs",
+                          "     => Tessaly stopped!: Error creating the file nosuch/merged.nxs: No such file or "
+                          "directory; none of the results of this run was put in place", "CPU"]
+    assert (tmp_path / "merged.nxs").read_bytes() == b"another job's"
+    assert not (tmp_path / "nosuch").exists()
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["a.nxs", "i.instr", "merged.nxs", "tessaly.vtl"]
 
 
 def test_suffix_with_leading_blank_and_bare_suffix(tmp_path):
@@ -256,7 +278,32 @@ STOPS = [
     ("words only", "merge these scans\n  a.nxs\n", "read_vtl: no keyword found in tessaly.vtl"),
     # a device that never ends is not read
     ("a device", pathlib.Path("/dev/zero"), "tessaly.vtl is not a regular file"),
+    # a suffix is part of a file name in the working folder
+    ("suffix with a folder", "instrument_file i.instr\nsuffix out/x\nscans 1\na.nxs\n",
+     "read_vtl: suffix out/x must not contain a folder separator"),
+    ("suffix with a backslash", "instrument_file i.instr\nsuffix out\\x\nscans 1\na.nxs\n",
+     "read_vtl: suffix out\\x must not contain a folder separator"),
 ]
+
+
+@pytest.mark.parametrize("extra", ["", "combine\n"], ids=["per scan", "combined"])
+@pytest.mark.parametrize("names,message", [
+    (["a.nxs", "a.nxs", "b.nxs"], "Scans a.nxs and a.nxs have the same file code a"),
+    (["a.nxs", "b.nxs", "sub/a.nxs"], "Scans a.nxs and sub/a.nxs have the same file code a"),
+], ids=["a scan twice", "one name in two folders"])
+def test_a_scan_listed_twice_is_refused(tmp_path, extra, names, message):
+    # its counts would be merged twice (combine), or two scans written as one
+    # file: the job is refused, naming both, and nothing is written
+    det, c = basic(tmp_path)
+    (tmp_path / "sub").mkdir()
+    for name in ("a.nxs", "b.nxs", "sub/a.nxs"):
+        scan(tmp_path / name, c, np.linspace(20, 21.5, 4))
+    (tmp_path / "tessaly.vtl").write_text(job(names, extra))
+    before = sorted(p.relative_to(tmp_path) for p in tmp_path.rglob("*"))
+    rc, out = ft.run("Tessaly", tmp_path)
+    assert (rc, body(out)) == (1, ["     => Reading vtl file tessaly.vtl", "     => Error reading vtl file",
+                                   "     => Tessaly stopped!: read_vtl: " + message, "CPU"])
+    assert sorted(p.relative_to(tmp_path) for p in tmp_path.rglob("*")) == before
 
 
 @pytest.mark.parametrize("what,text,message", STOPS, ids=[s[0] for s in STOPS])

@@ -106,6 +106,12 @@ FAILS = [
      [" => Error reading VTL file job.vtl: scans -1 must be at least 1"]),
     ("second scans", "mask rows.msk\nscans 1\na.nxs\nscans 0\n", ["job.vtl"],
      [" => Error reading VTL file job.vtl: scans 0 is a second scans line"]),
+    # one scan named twice (its file written twice over), or scans of one
+    # name in two folders (one file for both): refused, naming both
+    ("a scan twice", "mask rows.msk\nscans 2\na.nxs\na.nxs\n", ["job.vtl"],
+     [" => Error reading VTL file job.vtl: Scans a.nxs and a.nxs have the same file code a"]),
+    ("one name in two folders", "mask rows.msk\nscans 2\na.nxs\nsub/a.nxs\n", ["job.vtl"],
+     [" => Error reading VTL file job.vtl: Scans a.nxs and sub/a.nxs have the same file code a"]),
     ("no mask", "scans 1\na.nxs\n", ["job.vtl"], [" => Error! Mask file not given in job.vtl"]),
     ("mask missing", "mask none.msk\n", ["job.vtl"], [" => Error! File none.msk does not exist"]),
     ("targets unreadable", "mask bad.msk\n", ["job.vtl"],
@@ -118,6 +124,8 @@ FAILS = [
 @pytest.mark.parametrize("name,job,args,message", FAILS, ids=[f[0] for f in FAILS])
 def test_corvane_failures(tmp_path, name, job, args, message):
     ft.detector_scan(tmp_path / "a.nxs", ft.sparse_counts(1, 5))
+    (tmp_path / "sub").mkdir()
+    ft.detector_scan(tmp_path / "sub" / "a.nxs", ft.sparse_counts(1, 5))
     b = np.tile(B_ID, (NX_L, 1))
     (tmp_path / "rows.msk").write_text(ft.mask_text(B_ID, b))
     (tmp_path / "bad.msk").write_text("1 2 3 x\n" + ft.mask_text(B_ID, b).split("\n", 1)[1])

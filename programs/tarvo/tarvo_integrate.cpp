@@ -861,6 +861,11 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
             V = Score + Speak + ((Ncore + Npeak) * w.sBp) * ((Ncore + Npeak) * w.sBp);
         }
         const double s = std::sqrt(std::max(0.0, V));
+        // The .qev line of a strong reflection is written before anything
+        // can send it elsewhere: a reflection the two-thirds rule relegates,
+        // or one of no intensity, is still an observation of its position.
+        if (!w.qev.empty())
+            if (Tarvo_File* q = Output_File(".qev")) q->Write_Line(Fmt("(A80)", w.qev));
         // TarvoLegacy: an approximate intensity above 1.5 times the
         // integrated one sends the reflection down the weak path.
         if (Tarvo_Legacy_Build() && !Has_F(w.flags, 2) && std::fabs(w.Ia) > 1.5 * std::fabs(I)) {
@@ -875,8 +880,6 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
             Out(" Peak = 0.0");
             return false;
         }
-        if (!w.qev.empty())
-            if (Tarvo_File* q = Output_File(".qev")) q->Write_Line(Fmt("(A80)", w.qev));
         const double F = Ic / I;
         const double sF = std::sqrt(((1.0 - F) / I) * ((1.0 - F) / I) * Score + (F / I) * (F / I) * Speak);
         w.core_fraction = float(F);

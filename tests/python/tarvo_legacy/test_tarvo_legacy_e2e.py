@@ -136,6 +136,32 @@ def test_k21_numors(tmp_path):
         assert col[n["numor"]][3] == pytest.approx(n["counts"] * lorentz(n, truth, 1.0), rel=1e-5, abs=0.011)
 
 
+@pytest.mark.parametrize("add", [1, 2])
+def test_relegated_reflections_keep_their_qev_lines(tmp_path, add):
+    """An integration volume smaller than the peaks (ELL 55, VOL 1): the
+    two-thirds rule sends some strong reflections down the weak path, and
+    each strong reflection still gives its .qev line, its observed position
+    for the UB refinement, whether it stays strong or not."""
+    data = tmp_path / "data"
+    data.mkdir()
+    truth = gen.write_run(str(data), n_strong=16, n_weak=6, seed=3)
+    config(tmp_path, data, truth, "keyword", add=add, ell=55, vol=1)
+    rc, out = tarvo_legacy(tmp_path)
+    assert rc == 0, out
+    ans = (tmp_path / "r.ans").read_text()
+    relegated = ans.count("  Reflection Subsequently Treated As Weak.")
+    strong = [n for n in truth["numors"] if n["kind"] == "strong"]
+    assert 0 < relegated < len(strong), relegated
+    assert ans.count(" Observed Centre of Gravity of") == len(strong)
+    qev = (tmp_path / "r.qev").read_text().splitlines()
+    assert len(qev) == len(strong)
+    assert sorted(tuple(float(v) for v in l.split()[:3]) for l in qev) == sorted(tuple(n["hkl"]) for n in strong)
+    # the relegated ones are integrated as weak reflections (ADD 2) or left
+    # out (ADD 1, strong reflections only)
+    col = col_lines(tmp_path / "r.col")
+    assert len(col) == (len(truth["numors"]) if add == 2 else len(strong) - relegated)
+
+
 def bad_numor(path, numor, nframes, step, s=gen.Setup, wave=None):
     frame = np.ones((s.cols, s.rows), dtype=np.int64)
     reals = gen.header_reals((1.0, 1.0, 0.0), 5.0, 10.0, 12.0, 40.0, np.eye(3) * 0.2,

@@ -381,8 +381,8 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
     }
     if (st.have_twin) {
         static const char* const Class_Text[4] = {"", "Resolved  ", "Twinned   ", "Superposed"};
-        Ans(Fmt_Listing("(\" Vector to closest Twin Reflection   :\",(10X,\" (\",3F7.2,\")\"))", w.twin_hkl) + "\n" +
-            Fmt_Listing("(\" Treat as \",A10,28X,(\"  \",3F7.2,\" \"))", Class_Text[w.twin_class], w.twin_disp));
+        Ans(Fmt_Listing("(\" Vector to closest Twin Reflection   :\",(10X,\" (\",3F7.2,\")\"))", w.twin_hkl) +
+            "\n" + Fmt_Listing("(\" Treat as \",A10,28X,(\"  \",3F7.2,\" \"))", Class_Text[w.twin_class], w.twin_disp));
     }
     // Domain marks.
     std::array<double, 7> v2n{};
@@ -537,9 +537,10 @@ bool Omega_Profile(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) {
     w.sa = std::sqrt(std::max(np, 1) * double(ratio) * B + std::max(w.Ia, 0.0));
     w.Bp = B / area;
     w.sBp = nb * B > 0.0 ? w.Bp / std::sqrt(nb * B) : 0.0;
-    const std::string t = Fmt_Listing("(1X,A,F7.1,A,F6.2,A,I2,A/1X,A,I7,A,I5,A,14X)", "Maximum Count Of", w.Cmax - w.Bp,
-                              " Approximate Background Of", w.Bp, "(", Field_Nint(100.0 * w.sBp), ") Per Pixel.",
-                              "Approximate Integrated Intensity =", Field_Nint(w.Ia), "(", Field_Nint(w.sa), ")");
+    const std::string t =
+        Fmt_Listing("(1X,A,F7.1,A,F6.2,A,I2,A/1X,A,I7,A,I5,A,14X)", "Maximum Count Of", w.Cmax - w.Bp,
+                    " Approximate Background Of", w.Bp, "(", Field_Nint(100.0 * w.sBp), ") Per Pixel.",
+                    "Approximate Integrated Intensity =", Field_Nint(w.Ia), "(", Field_Nint(w.sa), ")");
     Ans(t);
     Debug(st, t);
     w.R = w.Ia / std::max(1.0, (w.Np - nb) * B);
@@ -731,7 +732,7 @@ bool Weak_Model(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) {
                         md.numor_1));
     else
         Ans(Fmt_Listing("(A,F5.2,A,2I6)", " Weak Peak. Peak/Bg In Omega Profile = ", w.R, " Numors Used As Models",
-                md.numor_1, md.numor_2));
+                        md.numor_1, md.numor_2));
     w.A = Unfold_Form(md.form, w.step, w.coupling, c.sample_det_dist, col_pixel_size);
     w.core_fraction = md.core_fraction;
     w.core_sigma = md.core_sigma;
@@ -872,8 +873,8 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
         // TarvoLegacy: an approximate intensity above 1.5 times the
         // integrated one sends the reflection down the weak path.
         if (Tarvo_Legacy_Build() && !Has_F(w.flags, 2) && std::fabs(w.Ia) > 1.5 * std::fabs(I)) {
-            Ans(Fmt_Listing("(A,I7,A,I4,A)", "  Ellipsoid-Integrated Intensity =", Field_Nint(I), "(", Field_Nint(s),
-                    ") < 2/3 Approximate Intensity"));
+            Ans(Fmt_Listing("(A,I7,A,I4,A)", "  Ellipsoid-Integrated Intensity =", Field_Nint(I), "(",
+                            Field_Nint(s), ") < 2/3 Approximate Intensity"));
             Ans("  Reflection Subsequently Treated As Weak.");
             Set_F(w.flags, 2);
             if (!Weak_Model(num, st, w)) return false;
@@ -887,9 +888,10 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
         const double sF = std::sqrt(((1.0 - F) / I) * ((1.0 - F) / I) * Score + (F / I) * (F / I) * Speak);
         w.core_fraction = float(F);
         w.core_sigma = float(sF);
-        const std::string t = Fmt_Listing("(A,I7,A,I4,A,F6.2/A,F6.3,A,I2,A)", " Integrated Intensity ", Field_Nint(I), "(",
-                                  Field_Nint(s), ") Mean Background", mean_bg, " \"Standard\" Core Contains ", F,
-                                  "(", Field_Nint(100.0 * sF), ") Of Peak Intensity");
+        const std::string t = Fmt_Listing("(A,I7,A,I4,A,F6.2/A,F6.3,A,I2,A)", " Integrated Intensity ",
+                                          Field_Nint(I), "(", Field_Nint(s), ") Mean Background", mean_bg,
+                                          " \"Standard\" Core Contains ", F, "(", Field_Nint(100.0 * sF),
+                                          ") Of Peak Intensity");
         Ans(t);
         Debug(st, t);
         const double dG = -(w.O2 - w.C2) * col_pixel_size / (Tarvo_Cosd(w.nup) * c.sample_det_dist);

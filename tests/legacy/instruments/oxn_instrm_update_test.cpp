@@ -162,8 +162,8 @@ TEST_F(Update, TheLinesTheReaderKeepsAreRewritten) {
 // runs into the field before it unless it is set apart: each is written one
 // column narrower after a blank, and the older reader takes every value back.
 TEST_F(Update, WideValuesReadBack) {
-    const vtlo::Col_Mat3<float> ub =
-        vtlo::Col_Mat3<float>::Rows({{{0.0f, -98765.43f, 0.0f}, {12345.678f, 0.5f, -1e9f}, {100000.0f, -10000.0f, 1.0f}}});
+    const vtlo::Col_Mat3<float> ub = vtlo::Col_Mat3<float>::Rows(
+        {{{0.0f, -98765.43f, 0.0f}, {12345.678f, 0.5f, -1e9f}, {100000.0f, -10000.0f, 1.0f}}});
     write("WAVE 1\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n");
     Legacy_Update_Current_Instrm_File(path, ub, 0.71f);
     ASSERT_FALSE(Instrm_Error) << msg();

@@ -807,8 +807,11 @@ void Legacy_Write_Current_Instrm_Data(std::optional<int32_t> unit = std::nullopt
 // spread over more lines by the new row on its first and the others left
 // blank, the block's line count kept; Read_Current_Instrm itself refuses a
 // comment among the rows, which the current library's reader reads), the
-// old content kept in file + ".bak",
-// lines kept whole and shorter ones padded to 120 characters. The new file
+// old file kept in file + ".bak" byte for byte, the lines read as the reader
+// reads them (a byte-order mark passed over, a tab a blank), kept whole and
+// shorter ones padded to 120 characters. Each row is 3F16.9, a value that
+// would fill its field written one column narrower after a blank
+// (vtlo::Fmt_Apart), so that the reader takes it back. The new file
 // is written beside the old one and renamed over it; only then is the
 // orientation stored (S x ub, S the setting vectors as columns). Failures
 // (Instrm_Error set, never cleared): " Current Instrument not set! (call
@@ -816,7 +819,9 @@ void Legacy_Write_Current_Instrm_Data(std::optional<int32_t> unit = std::nullopt
 // [+ " => ZERO lines found!"], "Error opening the backup file: " + file +
 // ".bak", "Error updating the file: " + file [+ " => UBMAT block
 // incomplete", or " => UBMAT block unreadable (...)" naming the value that
-// is no number]; after each the file and the orientation are unchanged.
+// is no number, or " => the UB-matrix value nan is no finite number" (or
+// "the wavelength inf") for a value written no file can hold]; after each
+// the file and the orientation are unchanged.
 void Legacy_Update_Current_Instrm_File(std::string_view file, const vtlo::Col_Mat3<float>& ub, float wave);
 
 // ---- Numor reports and listings ------------------------------------------------------------

@@ -6,11 +6,18 @@
 // instrument files (List_Block_Rows): comment and blank lines among them
 // stay where they are.
 //
-// The whole new content is built first, the old content copied to the
-// backup, and the new content written to a file beside the old one that is
-// then renamed over it: a failure at any step leaves the file as it was and
-// the orientation unchanged.
+// The file is read once, by the text rule of its reader (a byte-order mark
+// passed over, a tab a blank): the whole new content is built first, the old
+// file copied to the backup byte for byte, and the new content written to a
+// file beside the old one that is then renamed over it: a failure at any
+// step leaves the file as it was and the orientation unchanged.
+//
+// Every number stands apart from the one before it, so that the reader
+// takes the rows back: a UB value that would fill its F16.9 (-98765.43,
+// 100000 or more) is written one column narrower after a blank; a value that
+// is no finite number is refused.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,6 +29,8 @@
 #include "legacy/runtime/vtlo_units.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_readback.h"
 #include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
@@ -51,6 +60,22 @@ std::string keyword(const std::string& line, std::size_t& end) {
     return Legacy_Upper_Case(w);
 }
 
+// The first value of the wavelength and the UB matrix that is no finite
+// number; none: true.
+bool finite_values(const vtlo::Col_Mat3<float>& ub, float wave, std::string& what) {
+    if (!std::isfinite(wave)) {
+        what = "the wavelength " + vtlo::Fmt_Short(wave);
+        return false;
+    }
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j)
+            if (!std::isfinite(ub(i, j))) {
+                what = "the UB-matrix value " + vtlo::Fmt_Short(ub(i, j));
+                return false;
+            }
+    return true;
+}
+
 // Every line written as it stands; false at the first that fails (its
 // 1-based number in failed).
 bool write_all(int32_t unit, const std::vector<std::string>& lines, std::size_t& failed) {
@@ -70,25 +95,26 @@ void Legacy_Update_Current_Instrm_File(std::string_view file_name, const vtlo::C
         return;
     }
     const std::string file(vtlo::Trim_Right(file_name));
-    int32_t n = 0;
-    Legacy_Read_File_Lines(file, n);
-    if (n == 0) {
+    if (std::string what; !finite_values(ub, wave, what)) {
+        Legacy_Set_Instrm_Error("Error updating the file: " + file + " => " + what + " is no finite number");
+        return;
+    }
+    if (!vtlo::File_Exists(file)) {
         Legacy_Set_Instrm_Error("Error opening the file: " + file + " => ZERO lines found!");
         return;
     }
-
-    // the n lines of the file
-    std::vector<std::string> lines;
-    {
-        int32_t in = -1;
-        if (!vtlo::Open_Free_Unit(file, vtlo::Unit_Action::Read, in).ok()) {
-            Legacy_Set_Instrm_Error("Error opening the file: " + file);
-            return;
-        }
-        std::string l;
-        while (static_cast<int32_t>(lines.size()) < n && vtlo::Read_Line(in, l).ok()) lines.push_back(padded(l));
-        vtlo::Close_Unit(in);
+    // the file's bytes, for the backup, and its lines as its reader reads them
+    std::string old_bytes;
+    if (!vtlo::Read_File_Bytes(file, old_bytes)) {
+        Legacy_Set_Instrm_Error("Error opening the file: " + file);
+        return;
     }
+    std::vector<std::string> lines = vtlo::Text_Lines_Of(old_bytes);
+    if (lines.empty()) {
+        Legacy_Set_Instrm_Error("Error opening the file: " + file + " => ZERO lines found!");
+        return;
+    }
+    for (std::string& l : lines) l = padded(std::move(l));
 
     // the WAVE line and the UBMAT line the reader keeps: the last of each
     std::size_t wave_at = 0, ub_at = 0, wave_end = 0;
@@ -116,17 +142,12 @@ void Legacy_Update_Current_Instrm_File(std::string_view file_name, const vtlo::C
         }
     }
 
-    // the backup: the old lines, padded
+    // the backup: the old file as it was, put in place whole
     {
-        int32_t bak = -1;
-        std::size_t failed = 0;
         const std::string name = file + ".bak";
-        if (!vtlo::Open_Free_Unit(name, vtlo::Unit_Action::Overwrite, bak).ok()) {
-            Legacy_Set_Instrm_Error("Error opening the backup file: " + name);
-            return;
-        }
-        const bool ok = write_all(bak, lines, failed);
-        if (!vtlo::Close_Unit(bak).ok() || !ok) {
+        vtlo::Result_File bak(name);
+        bak.stream().write(old_bytes.data(), static_cast<std::streamsize>(old_bytes.size()));
+        if (!bak.Commit()) {
             Legacy_Set_Instrm_Error("Error opening the backup file: " + name);
             return;
         }
@@ -143,8 +164,8 @@ void Legacy_Update_Current_Instrm_File(std::string_view file_name, const vtlo::C
     }
     std::vector<std::string> rows;
     for (int i = 1; i <= 3; ++i)
-        rows.push_back(padded(vtlo::Fmt("(3F16.9)", vtlo::Fmt_Lossless(ub(i, 1)), vtlo::Fmt_Lossless(ub(i, 2)),
-                                        vtlo::Fmt_Lossless(ub(i, 3)))));
+        rows.push_back(padded(vtlo::Fmt_Apart(ub(i, 1), 16, 9) + vtlo::Fmt_Apart(ub(i, 2), 16, 9) +
+                              vtlo::Fmt_Apart(ub(i, 3), 16, 9)));
     if (ub_at != 0) {
         // each old row replaced on its first line, the further lines of a row
         // spread over more than one left blank: the block keeps its line count

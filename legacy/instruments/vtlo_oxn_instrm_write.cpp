@@ -16,6 +16,7 @@
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
 #include "legacy/instruments/vtlo_oxn_unit_lines.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_readback.h"
 
 namespace vtlo_legacy {
 
@@ -28,26 +29,22 @@ public:
     explicit Fields(bool file) : file_(file) {}
     bool file() const { return file_; }
 
-    // The values as Fw.d fields in a row.
+    // The values as Fw.d fields in a row; in the file form each in its
+    // lossless form, a field that begins with its first digit written
+    // narrower after a blank (vtlo::Fmt_Apart), so that the reader takes the
+    // values back.
     template <class C>
     std::string F(const C& values, int w, int d) const {
+        std::string out;
+        if (file_) {
+            for (float v : values) out += vtlo::Fmt_Apart(v, w, d);
+            return out;
+        }
         std::vector<vtlo::Fmt_Arg> items;
-        for (float v : values) items.push_back(file_ ? vtlo::Fmt_Lossless(v) : vtlo::Fmt_Arg(v));
+        for (float v : values) items.push_back(vtlo::Fmt_Arg(v));
         if (items.empty()) return "";
         const std::string fw = "F" + std::to_string(w) + "." + std::to_string(d);
-        std::string s = vtlo::Fmt_List("(" + std::to_string(items.size()) + fw + ")", items);
-        if (!file_) return s;
-        // a field that begins with its first digit is written narrower after a blank
-        const std::string narrow = "(F" + std::to_string(w - 1) + "." + std::to_string(d) + ")";
-        std::size_t k = 0;
-        std::string out;
-        for (float v : values) {
-            const std::size_t at = k * std::size_t(w);
-            const std::string f = at < s.size() ? s.substr(at, std::size_t(w)) : std::string(std::size_t(w), ' ');
-            out += !f.empty() && f[0] != ' ' && w > 1 ? " " + vtlo::Fmt(narrow, vtlo::Fmt_Lossless(v)) : f;
-            ++k;
-        }
-        return out;
+        return vtlo::Fmt_List("(" + std::to_string(items.size()) + fw + ")", items);
     }
     std::string F(float v, int w, int d) const { return F(std::vector<float>{v}, w, d); }
 

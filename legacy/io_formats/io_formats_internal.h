@@ -189,6 +189,7 @@ bool Key_Found(const vtlo::Fixed_String_Array& lines, int32_t before, int32_t af
 // blanks, begins with "phase_" in any case to the next such line, both
 // included, the last phase to line n_lines; without such lines phase 1 is
 // lines 1..n_lines, and a phase beyond those found is line n_lines alone.
+// Without lines (n_lines 0) every phase is the empty range 1..0.
 std::array<int32_t, 2> Job_Phase_Range(const vtlo::Fixed_String_Array& lines, int32_t n_lines, int64_t p);
 
 // Element i of a growable array of texts, grown with blank elements first.

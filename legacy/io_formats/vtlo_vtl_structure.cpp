@@ -57,6 +57,9 @@ bool Group_From_Operators(const vtlo::Fixed_String_Array& lines, int32_t first, 
 namespace io_formats_detail {
 
 std::array<int32_t, 2> Job_Phase_Range(const vtlo::Fixed_String_Array& lines, int32_t n_lines, int64_t p) {
+    // no line holds any phase: an empty range (the table's entries of
+    // line_count would make phase 2 the line 0, which is none)
+    if (n_lines < 1) return {1, 0};
     // phase k starts on the k-th "phase_" line and ends on the next one
     std::vector<int32_t> starts;
     for (int32_t n = 1; n <= n_lines; ++n)

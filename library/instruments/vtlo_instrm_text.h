@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_readback.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo::instrm_detail {
@@ -33,11 +34,8 @@ inline std::string padded_min(std::string_view s, std::size_t len) {
 // A real of an instrument file, which the reader takes back as a list of
 // values: Fw.d in the formatter's lossless form (never asterisks), and a
 // value that fills its field written one column narrower after a blank, so
-// that two fields in a row read as two values.
-inline std::string file_real(double v, int w, int d) {
-    std::string s = Fmt_F_Lossless(v, w, d);
-    if (w > 1 && !s.empty() && s[0] != ' ') s = " " + Fmt_F_Lossless(v, w - 1, d);
-    return s;
-}
+// that two fields in a row read as two values (Fmt_Apart, which the older
+// generation's instrument files use too).
+inline std::string file_real(double v, int w, int d) { return Fmt_Apart(v, w, d); }
 
 }  // namespace vtlo::instrm_detail

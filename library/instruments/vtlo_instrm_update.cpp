@@ -8,10 +8,12 @@
 // one rewritten; comments and blank lines among the rows of the block stay
 // where they are while each row is replaced.
 //
-// The old content goes to "<file>.bak" first. The new content is written as
+// The old content goes to "<file>.bak" first, the old file byte for byte (its
+// byte-order mark, tabs and line ends as they were). The new content is written as
 // a result file (a temporary beside it, renamed over it), so the file is
 // either replaced whole or left as it was; the current orientation changes only
 // after the file was replaced.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +50,30 @@ bool write_lines(const std::string& path, const std::vector<std::string>& lines)
     return file.Commit();
 }
 
+// The bytes as the file path, put in place whole; false (and the file as it
+// was) when the write fails.
+bool write_bytes(const std::string& path, const std::string& bytes) {
+    Result_File file(path);
+    file.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file.Commit();
+}
+
+// The first value of the wavelength and the UB matrix that is no finite
+// number (the reader refuses such a file); none: true.
+bool finite_values(const Instrm_Mat3& ub, float wave, std::string& what) {
+    if (!std::isfinite(wave)) {
+        what = "the wavelength " + Fmt_Short(wave);
+        return false;
+    }
+    for (const auto& row : ub)
+        for (float v : row)
+            if (!std::isfinite(v)) {
+                what = "the UB-matrix value " + Fmt_Short(v);
+                return false;
+            }
+    return true;
+}
+
 // 3F16.9; the reader takes the rows back as lists of values.
 std::string ub_row(const std::array<float, 3>& r) {
     return file_real(r[0], 16, 9) + file_real(r[1], 16, 9) + file_real(r[2], 16, 9);
@@ -61,15 +87,23 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
         return;
     }
     const std::string file(Trim_Right(file_name));
-    std::vector<std::string> lines;
+    // a value the reader would refuse is not written
+    if (std::string what; !finite_values(ub, wave, what)) {
+        Set_Error_Flag(1, "Error updating the file: " + file + " => " + what + " is no finite number");
+        return;
+    }
     if (!File_Exists(file)) {
         Set_Error_Flag(1, "Error opening the file: " + file + " => ZERO lines found!");
         return;
     }
-    if (!Read_Text_Lines(file, lines)) {
+    // the file read once: its bytes go to the backup, its lines (by the
+    // reader's text rule) are updated
+    std::string old_bytes;
+    if (!Read_File_Bytes(file, old_bytes)) {
         Set_Error_Flag(1, "Error opening the file: " + file);
         return;
     }
+    std::vector<std::string> lines = Text_Lines_Of(old_bytes);
     if (lines.empty()) {
         Set_Error_Flag(1, "Error opening the file: " + file + " => ZERO lines found!");
         return;
@@ -103,7 +137,7 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
         }
     }
 
-    if (!write_lines(file + ".bak", lines)) {
+    if (!write_bytes(file + ".bak", old_bytes)) {
         Set_Error_Flag(1, "Error opening the backup file: " + file + ".bak");
         return;
     }

@@ -249,7 +249,10 @@ std::string Scan_Wavelength_Problem(float scan_wave);
 void Write_Current_Instrm_Data(std::ostream& out = std::cout, bool as_file = false);
 
 // Rewrites the WAVE line and the three rows after UBMAT of an instrument file
-// (appending them when missing), keeping the old content in file + ".bak";
+// (appending them when missing), keeping the old file in file + ".bak", byte
+// for byte; a wavelength or UB value that is no finite number (which the
+// reader refuses) is not written ("Error updating the file: " + file +
+// " => the UB-matrix value nan is no finite number", nothing touched);
 // the lines are those the reader keeps: keyword lines found by its rule (an
 // indented line too, the keyword ended by a blank, "=", ":" or ",":
 // Split_Keyword_Line), the last WAVE line and the last UBMAT block of the

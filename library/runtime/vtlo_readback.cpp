@@ -54,6 +54,12 @@ std::string Set_Apart(std::string text) {
     return text;
 }
 
+std::string Fmt_Apart(double v, int w, int d) {
+    std::string s = Fmt_F_Lossless(v, w, d);
+    if (w > 1 && !s.empty() && s[0] != ' ') s = " " + Fmt_F_Lossless(v, w - 1, d);
+    return s;
+}
+
 std::string Readback_Name(std::string_view name) {
     std::string back;
     if (!name.empty() && name.find_first_of(" \t,") == std::string_view::npos && List_Read(name, back).ok() &&

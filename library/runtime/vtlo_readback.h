@@ -27,6 +27,14 @@ bool Reads_Back_Real(std::string_view text, double v);
 // (the readers split values at blanks).
 std::string Set_Apart(std::string text);
 
+// v under Fw.d in the formatter's lossless form (Fmt_F_Lossless, never
+// asterisks), within the field's w columns and apart from what stands before
+// it: a text that fills the field is written one column narrower after a
+// blank (-98765.43 under F16.9: "-98765.42968750", not "-98765.429687500"),
+// so that fields in a row read as one value each. For the records of a
+// fixed width that a list-directed reader takes back (instrument files).
+std::string Fmt_Apart(double v, int w, int d);
+
 // A name (a scan's file code, a file name) as a line of values that the
 // list-directed reader reads back, or that splits at blanks, holds it: as it
 // stands where it reads back whole as one text item; else in double quotes,

@@ -175,8 +175,8 @@ void Text_File_Rule(std::string& text, bool at_file_start) {
     std::replace(text.begin(), text.end(), '\t', ' ');
 }
 
-bool Read_Text(std::string_view path, std::string& text) {
-    text.clear();
+bool Read_File_Bytes(std::string_view path, std::string& bytes) {
+    bytes.clear();
     std::string name(path);
     std::error_code ec;
     // A device or a pipe may never end: only a regular file is read.
@@ -188,27 +188,32 @@ bool Read_Text(std::string_view path, std::string& text) {
     std::size_t cap = ec ? std::size_t(1) << 16 : static_cast<std::size_t>(hint) + 1;
     std::size_t got = 0;
     while (true) {
-        text.resize(cap);
-        in.read(text.data() + got, static_cast<std::streamsize>(cap - got));
+        bytes.resize(cap);
+        in.read(bytes.data() + got, static_cast<std::streamsize>(cap - got));
         got += static_cast<std::size_t>(in.gcount());
         if (got < cap || !in) break;
         cap *= 2;
     }
-    text.resize(got);
+    bytes.resize(got);
     if (in.bad()) {
-        text.clear();
+        bytes.clear();
         return false;
     }
+    return true;
+}
+
+bool Read_Text(std::string_view path, std::string& text) {
+    if (!Read_File_Bytes(path, text)) return false;
     static constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (text.starts_with(bom)) text.erase(0, bom.size());
     return true;
 }
 
-bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines, Text_Tabs tabs) {
-    lines.clear();
-    std::string text;
-    if (!Read_Text(path, text)) return false;
+std::vector<std::string> Text_Lines_Of(std::string text, Text_Tabs tabs) {
+    static constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (text.starts_with(bom)) text.erase(0, bom.size());
     if (tabs == Text_Tabs::As_Blanks) Text_File_Rule(text, false);  // the byte-order mark is gone already
+    std::vector<std::string> lines;
     std::size_t b = 0;
     while (b < text.size()) {
         const std::size_t nl = text.find('\n', b);
@@ -218,6 +223,14 @@ bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines, Tex
         lines.emplace_back(text, b, e - b);
         b = next;
     }
+    return lines;
+}
+
+bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines, Text_Tabs tabs) {
+    lines.clear();
+    std::string text;
+    if (!Read_File_Bytes(path, text)) return false;
+    lines = Text_Lines_Of(std::move(text), tabs);
     return true;
 }
 

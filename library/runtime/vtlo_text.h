@@ -175,4 +175,14 @@ bool Read_Text_Lines(std::string_view path, std::vector<std::string>& lines, Tex
 // empty. Never touches Lib_Error.
 bool Read_Text(std::string_view path, std::string& text);
 
+// The file's bytes exactly as it holds them (a byte-order mark, tabs and
+// line ends included), for a copy of it (a backup); the same refusals as
+// Read_Text. Never touches Lib_Error.
+bool Read_File_Bytes(std::string_view path, std::string& bytes);
+
+// The lines of a file's whole content (its bytes, from its first), read as
+// Read_Text_Lines reads the file: the rule above, the end-of-line characters
+// left out, a last line without "\n" counted.
+std::vector<std::string> Text_Lines_Of(std::string bytes, Text_Tabs tabs = Text_Tabs::As_Blanks);
+
 }  // namespace vtlo

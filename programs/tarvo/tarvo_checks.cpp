@@ -3,6 +3,7 @@
 #include "programs/tarvo/tarvo_checks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -291,6 +292,36 @@ bool Check_Window(TARVO_CONFIG_TYPE& c) {
     return true;
 }
 
+// An interval as its line gives it: "1001 1022", or "1005" for one numor.
+std::string Interval_Text(const std::array<int32_t, 2>& r) {
+    return r[0] == r[1] ? std::to_string(r[0]) : std::to_string(r[0]) + " " + std::to_string(r[1]);
+}
+
+// A numor that two intervals both hold: the run would treat it twice (two
+// .col lines, the library and the refinement fed twice). The smallest such
+// numor with the two intervals in file order; false when none repeats.
+bool Numor_Listed_Twice(const std::vector<std::array<int32_t, 2>>& iv, int32_t& numor, std::size_t& a,
+                        std::size_t& b) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < iv.size(); ++i)
+        if (iv[i][0] <= iv[i][1]) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return iv[x][0] < iv[y][0]; });
+    // the intervals by their first numor: the first that begins at or
+    // before the end of one before it overlaps that one at its first numor
+    std::size_t reach = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        if (k > 0 && iv[i][0] <= iv[reach][1]) {
+            numor = iv[i][0];
+            a = std::min(reach, i);
+            b = std::max(reach, i);
+            return true;
+        }
+        if (k == 0 || iv[i][1] > iv[reach][1]) reach = i;
+    }
+    return false;
+}
+
 }  // namespace
 
 void Check_Config(TARVO_CONFIG_TYPE& c) {
@@ -318,6 +349,14 @@ void Check_Config(TARVO_CONFIG_TYPE& c) {
     if (total > Tarvo_Max_Numors) {
         Fail(Fmt("(A,I0,A,I0,A)", "NUM: the intervals hold ", total, " numors, more than one run takes (",
                  Tarvo_Max_Numors, ")."));
+        return;
+    }
+    int32_t twice = 0;
+    std::size_t a = 0, b = 0;
+    if (Numor_Listed_Twice(c.numor_intervals, twice, a, b)) {
+        Fail("NUM: numor " + std::to_string(twice) + " is listed twice, in the lines " +
+             Interval_Text(c.numor_intervals[a]) + " and " + Interval_Text(c.numor_intervals[b]) +
+             "; a run takes each numor once.");
         return;
     }
     numor_list.clear();

@@ -1,5 +1,7 @@
 // The configuration checks that both readers end with: a configuration
-// without an instrument or without numors is refused, the numor intervals
+// without an instrument or without numors is refused, and so is one whose
+// intervals list a numor twice ("NUM: numor 1005 is listed twice, in the
+// lines 1001 1022 and 1005; a run takes each numor once."), the numor intervals
 // become numor_list, the pixel and frame window is limited to the detector,
 // and the data folder (found by a numor search when the file gave none)
 // becomes the instrument's data folder. Failures set err_prog and

@@ -367,8 +367,9 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
             vv.push_back(w.vectors[std::size_t(k)][std::size_t(i)]);
             dd.push_back(w.displacements[std::size_t(k)][std::size_t(i)]);
         }
-    Ans(Fmt("(\" Vectors to Neighbouring Reflections :\"/3(\" (\",3F7.2,\")\"))", vv) + "\n" +
-        Fmt("(3(\"  \",3F7.2,\" \"))", dd));
+    // a displacement that fills its field (-174.16) stands after a blank
+    Ans(Fmt_Listing("(\" Vectors to Neighbouring Reflections :\"/3(\" (\",3F7.2,\")\"))", vv) + "\n" +
+        Fmt_Listing("(3(\"  \",3F7.2,\" \"))", dd));
     if (w.n_vectors > 3) {
         std::vector<float> v2, d2;
         for (int k = 3; k < w.n_vectors; ++k)
@@ -376,12 +377,12 @@ bool Numor_Geometry(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) 
                 v2.push_back(w.vectors[std::size_t(k)][std::size_t(i)]);
                 d2.push_back(w.displacements[std::size_t(k)][std::size_t(i)]);
             }
-        Ans(Fmt("(3(\" (\",3F7.2,\")\"))", v2) + "\n" + Fmt("(3(\"  \",3F7.2,\" \"))", d2));
+        Ans(Fmt_Listing("(3(\" (\",3F7.2,\")\"))", v2) + "\n" + Fmt_Listing("(3(\"  \",3F7.2,\" \"))", d2));
     }
     if (st.have_twin) {
         static const char* const Class_Text[4] = {"", "Resolved  ", "Twinned   ", "Superposed"};
-        Ans(Fmt("(\" Vector to closest Twin Reflection   :\",(10X,\" (\",3F7.2,\")\"))", w.twin_hkl) + "\n" +
-            Fmt("(\" Treat as \",A10,28X,(\"  \",3F7.2,\" \"))", Class_Text[w.twin_class], w.twin_disp));
+        Ans(Fmt_Listing("(\" Vector to closest Twin Reflection   :\",(10X,\" (\",3F7.2,\")\"))", w.twin_hkl) +
+            "\n" + Fmt_Listing("(\" Treat as \",A10,28X,(\"  \",3F7.2,\" \"))", Class_Text[w.twin_class], w.twin_disp));
     }
     // Domain marks.
     std::array<double, 7> v2n{};
@@ -496,10 +497,10 @@ bool Omega_Profile(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) {
         w.b = int32_t(b) + 1;
     }
     w.Np = w.b - w.a + 1;
-    Ans(Fmt("(1X,A,F5.2,A,I5)", "Omega Scan with Step=", w.step, " Deg, Npts:", w.Np));
+    Ans(Fmt_Listing("(1X,A,F5.2,A,I5)", "Omega Scan with Step=", w.step, " Deg, Npts:", w.Np));
     std::vector<int64_t> ints;
     for (double v : w.S) ints.push_back(Field_Nint(v));
-    Ans(Fmt("(1X,15I5)", ints));
+    Ans(Fmt_Listing("(1X,15I5)", ints));
     // Background.
     double sum = 0.0;
     for (int32_t f = w.a; f <= w.b; ++f) sum += w.S[std::size_t(f - 1)];
@@ -536,9 +537,10 @@ bool Omega_Profile(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) {
     w.sa = std::sqrt(std::max(np, 1) * double(ratio) * B + std::max(w.Ia, 0.0));
     w.Bp = B / area;
     w.sBp = nb * B > 0.0 ? w.Bp / std::sqrt(nb * B) : 0.0;
-    const std::string t = Fmt("(1X,A,F7.1,A,F6.2,A,I2,A/1X,A,I7,A,I5,A,14X)", "Maximum Count Of", w.Cmax - w.Bp,
-                              " Approximate Background Of", w.Bp, "(", Field_Nint(100.0 * w.sBp), ") Per Pixel.",
-                              "Approximate Integrated Intensity =", Field_Nint(w.Ia), "(", Field_Nint(w.sa), ")");
+    const std::string t =
+        Fmt_Listing("(1X,A,F7.1,A,F6.2,A,I2,A/1X,A,I7,A,I5,A,14X)", "Maximum Count Of", w.Cmax - w.Bp,
+                    " Approximate Background Of", w.Bp, "(", Field_Nint(100.0 * w.sBp), ") Per Pixel.",
+                    "Approximate Integrated Intensity =", Field_Nint(w.Ia), "(", Field_Nint(w.sa), ")");
     Ans(t);
     Debug(st, t);
     w.R = w.Ia / std::max(1.0, (w.Np - nb) * B);
@@ -607,7 +609,7 @@ bool Strong_Ellipsoid(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w
     w.O2 = float(c.j_first - 1 + m1[1]);
     w.OF = float(w.first - 1 + m1[2]);
     w.observed = true;
-    const std::string t1 = Fmt("(A,F5.2,A)", " Strong Peak..Omega Full Width at Half Height", width, " Deg");
+    const std::string t1 = Fmt_Listing("(A,F5.2,A)", " Strong Peak..Omega Full Width at Half Height", width, " Deg");
     const std::string t2 = Fmt_Listing("(A,F5.2,A,I4,A,3F6.2)", " Observed Centre of Gravity of", c.contour_level,
                                " Contour (", n, " Points) at", w.O1, w.O2, w.OF);
     Ans(t1);
@@ -723,12 +725,14 @@ bool Weak_Model(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Work& w) {
         return false;
     }
     if (md.kind == 1)
-        Ans(Fmt("(A,F5.2,A,I6)", " Weak Peak. Peak/Bg in Omega Profile = ", w.R, " Numor used as Model", md.numor_1));
+        Ans(Fmt_Listing("(A,F5.2,A,I6)", " Weak Peak. Peak/Bg in Omega Profile = ", w.R, " Numor used as Model",
+                        md.numor_1));
     else if (md.kind == 2)
-        Ans(Fmt("(A,F5.2,A,I6)", " Weak Peak. Peak/Bg in Omega Profile = ", w.R, " Numor Used as Model", md.numor_1));
+        Ans(Fmt_Listing("(A,F5.2,A,I6)", " Weak Peak. Peak/Bg in Omega Profile = ", w.R, " Numor Used as Model",
+                        md.numor_1));
     else
-        Ans(Fmt("(A,F5.2,A,2I6)", " Weak Peak. Peak/Bg In Omega Profile = ", w.R, " Numors Used As Models",
-                md.numor_1, md.numor_2));
+        Ans(Fmt_Listing("(A,F5.2,A,2I6)", " Weak Peak. Peak/Bg In Omega Profile = ", w.R, " Numors Used As Models",
+                        md.numor_1, md.numor_2));
     w.A = Unfold_Form(md.form, w.step, w.coupling, c.sample_det_dist, col_pixel_size);
     w.core_fraction = md.core_fraction;
     w.core_sigma = md.core_sigma;
@@ -861,11 +865,16 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
             V = Score + Speak + ((Ncore + Npeak) * w.sBp) * ((Ncore + Npeak) * w.sBp);
         }
         const double s = std::sqrt(std::max(0.0, V));
+        // The .qev line of a strong reflection is written before anything
+        // can send it elsewhere: a reflection the two-thirds rule relegates,
+        // or one of no intensity, is still an observation of its position.
+        if (!w.qev.empty())
+            if (Tarvo_File* q = Output_File(".qev")) q->Write_Line(Fmt("(A80)", w.qev));
         // TarvoLegacy: an approximate intensity above 1.5 times the
         // integrated one sends the reflection down the weak path.
         if (Tarvo_Legacy_Build() && !Has_F(w.flags, 2) && std::fabs(w.Ia) > 1.5 * std::fabs(I)) {
-            Ans(Fmt("(A,I7,A,I4,A)", "  Ellipsoid-Integrated Intensity =", Field_Nint(I), "(", Field_Nint(s),
-                    ") < 2/3 Approximate Intensity"));
+            Ans(Fmt_Listing("(A,I7,A,I4,A)", "  Ellipsoid-Integrated Intensity =", Field_Nint(I), "(",
+                            Field_Nint(s), ") < 2/3 Approximate Intensity"));
             Ans("  Reflection Subsequently Treated As Weak.");
             Set_F(w.flags, 2);
             if (!Weak_Model(num, st, w)) return false;
@@ -875,15 +884,14 @@ bool Integrate_Reflection(const Tarvo_Numor& num, Tarvo_Run_State& st, Numor_Wor
             Out(" Peak = 0.0");
             return false;
         }
-        if (!w.qev.empty())
-            if (Tarvo_File* q = Output_File(".qev")) q->Write_Line(Fmt("(A80)", w.qev));
         const double F = Ic / I;
         const double sF = std::sqrt(((1.0 - F) / I) * ((1.0 - F) / I) * Score + (F / I) * (F / I) * Speak);
         w.core_fraction = float(F);
         w.core_sigma = float(sF);
-        const std::string t = Fmt("(A,I7,A,I4,A,F6.2/A,F6.3,A,I2,A)", " Integrated Intensity ", Field_Nint(I), "(",
-                                  Field_Nint(s), ") Mean Background", mean_bg, " \"Standard\" Core Contains ", F,
-                                  "(", Field_Nint(100.0 * sF), ") Of Peak Intensity");
+        const std::string t = Fmt_Listing("(A,I7,A,I4,A,F6.2/A,F6.3,A,I2,A)", " Integrated Intensity ",
+                                          Field_Nint(I), "(", Field_Nint(s), ") Mean Background", mean_bg,
+                                          " \"Standard\" Core Contains ", F, "(", Field_Nint(100.0 * sF),
+                                          ") Of Peak Intensity");
         Ans(t);
         Debug(st, t);
         const double dG = -(w.O2 - w.C2) * col_pixel_size / (Tarvo_Cosd(w.nup) * c.sample_det_dist);

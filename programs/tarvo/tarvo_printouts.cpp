@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include "programs/tarvo/tarvo_adapter.h"
 #include "programs/tarvo/tarvo_numor.h"
@@ -212,6 +213,20 @@ void Print_Frame(const std::array<int32_t, 3>& lower, const std::array<int32_t, 
     const int32_t r0 = std::max(lower[0], 1), r1 = std::min({upper[0], work_counts.rows(), classes.rows()});
     const int32_t c0 = std::max(lower[1], 1), c1 = std::min({upper[1], work_counts.cols(), classes.cols()});
     const int32_t f0 = std::max(lower[2], 1), f1 = std::min({upper[2], work_counts.frames(), classes.frames()});
+    // The counts in I3, a grid of one column a pixel; where a count of the
+    // box does not stand apart in three columns (100 or more, -10 or less)
+    // every count of the box takes a column more, as many as the widest
+    // needs after a blank, so that no count runs into the one before it and
+    // the grid keeps its columns. A count that is no number prints
+    // asterisks.
+    int width = 3;
+    for (int32_t f = f0; f <= f1; ++f)
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c) {
+                int32_t n = 0;
+                if (Checked_Nint(work_counts(r, c, f), n))
+                    width = std::max(width, static_cast<int>(std::to_string(n).size()) + 1);
+            }
     std::string line;
     for (int32_t f = f0; f <= f1; ++f) {
         ans->Write_Line("");
@@ -223,9 +238,9 @@ void Print_Frame(const std::array<int32_t, 3>& lower, const std::array<int32_t, 
             for (int32_t c = c0; c <= c1; ++c) {
                 int32_t n = 0;
                 if (Checked_Nint(work_counts(r, c, f), n))
-                    Append_I(line, n, 3);
+                    Append_I(line, n, width);
                 else
-                    line += "***";
+                    line.append(static_cast<std::size_t>(width), '*');
             }
             line += ' ';
             for (int32_t c = c0; c <= c1; ++c) Append_I(line, classes(r, c, f), 1);
@@ -318,7 +333,7 @@ void Print_Omega_Scan(const std::vector<float>& P, const std::vector<float>& sig
         const float omega = step >= 1 && step <= Tarvo_Max_Frames ? frame_omega[std::size_t(step - 1)] : 0.0f;
         int32_t np = 0;
         const std::string count = Checked_Nint(at(P, f), np) ? Fmt_I(np, 10) : std::string(10, '*');
-        ans->Write_Line(Fmt("(1X,I3,F8.2,1X,A,1X,A)", step, omega, count, plot));
+        ans->Write_Line(Fmt_Listing("(1X,I3,F8.2,1X,A,1X,A)", step, omega, count, plot));
     }
 }
 

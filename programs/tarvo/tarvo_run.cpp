@@ -21,10 +21,11 @@
 namespace vtlo {
 
 std::string Twin_Block(const Tarvo_Mat3& M) {
-    return Fmt("(/\" Masking of Reflections from a Twin Included.\"/\" Transformation Matrix between the "
-               "Orientation Matrices: \"/15X,\"[\",3F10.6,\"]\"/\" [Twin Ub]-1 = [\",3F10.6,\"][Ub]-1\"/15X,\"[\","
-               "3F10.6,\"]\"/)",
-               M[0], M[1], M[2]);
+    // an element of -10 or less fills its F10.6 and stands after a blank
+    return Fmt_Listing("(/\" Masking of Reflections from a Twin Included.\"/\" Transformation Matrix between the "
+                       "Orientation Matrices: \"/15X,\"[\",3F10.6,\"]\"/\" [Twin Ub]-1 = [\",3F10.6,\"][Ub]-1\"/15X,"
+                       "\"[\",3F10.6,\"]\"/)",
+                       M[0], M[1], M[2]);
 }
 
 std::string Flag_Legend() {

@@ -348,6 +348,8 @@ void legacy_seeds() {
                            "MOLE 1 m F\nC1 C 0.5 0.5 0.5\nXYZ_FRAME 0 0 1 1 0 0 0 0 0\n");
         structure(5, 7, 2, "phase_1 one\n" + mols + "PHASE_2 two\ncell 4 4 4 90 90 90\nspgr P m -3 m\n");
         structure(5, 2, 1, "cell 6 0 8 90 90 90\nspgr P 1\nMOLE 1 m F\nC1 C 0 0 0\nMOLE 1 n Q\nC1 C 0 0 0\n");
+        // no line at all, phase 2: no line holds the phase
+        structure(5, 1, 2, "");
         structure(5, 8, 1, cif);
         structure(0, 0, 1, "data_x\n_cell_length_a 5\nloop_\n_symmetry_equiv_pos_as_xyz\n'x+1,y,z'\n'-x,-y,-z'\n"
                            "'x,y,-z+3z'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"

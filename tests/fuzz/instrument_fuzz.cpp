@@ -3,9 +3,9 @@
 // distance, pixel sizes, detector centre, detector and motor offsets) and an
 // orientation, when the file gives a UB matrix, with a finite inverse. The
 // file that read is then updated with a new wavelength and UB matrix (its
-// rows found among its comments as the reader finds them): the update keeps
-// every line, adding at most the five it appends, and the file is read
-// again.
+// rows found among its comments as the reader finds them): the backup is the
+// old file byte for byte, the update keeps every line, adding at most the
+// five it appends, and the file reads again, with the new wavelength.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -14,6 +14,7 @@
 
 #include "foundation/vtlo_globals.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_text.h"
 #include "tests/fuzz/fuzz_util.h"
 
 using namespace vtlo;
@@ -47,14 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Clear_Error();
         Update_Current_Instrm_File(dir + "/instr.geo", ub, 0.84f);
         if (Lib_Error.ierr == 0) {
-            auto lines_of = [](const std::string& path) {
-                std::ifstream in(path, std::ios::binary);
-                return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
-            };
-            const auto added = lines_of(dir + "/instr.geo") - lines_of(dir + "/instr.geo.bak");
+            std::string bak, now;
+            if (!Read_File_Bytes(dir + "/instr.geo.bak", bak) || bak != vtlo_fuzz::As_Text(data, size))
+                __builtin_trap();
+            if (!Read_File_Bytes(dir + "/instr.geo", now)) __builtin_trap();
+            const auto added =
+                static_cast<long>(Text_Lines_Of(now).size()) - static_cast<long>(Text_Lines_Of(bak).size());
             if (added != 0 && added != 1 && added != 4 && added != 5) __builtin_trap();
             Clear_Error();
             Read_Current_Instrm(dir + "/instr.geo");
+            if (Lib_Error.ierr != 0 || Current_Instrm.wave != 0.84f) __builtin_trap();
         }
     }
     Clear_Error();

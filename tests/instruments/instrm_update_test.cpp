@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,7 @@ TEST_F(Update_Test, CaseTable) {
         Update_Current_Instrm_File(file + "  ", New_UB, New_Wave);
         ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
         EXPECT_EQ(Read_Whole(file), records(k.out));
-        EXPECT_EQ(Read_Whole(file + ".bak"), records(k.in));
+        EXPECT_EQ(Read_Whole(file + ".bak"), join(k.in));  // the old file as it was
         for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
             EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary file is left: " << e.path();
         // and the reader takes the new values back from it
@@ -256,7 +257,7 @@ TEST_F(Update_Test, Refusals) {
         EXPECT_EQ(Current_Orient.ub, old_ub);
         EXPECT_EQ(std::filesystem::is_regular_file(file + ".bak"), k.backup_written);
         if (k.backup_written) {
-            EXPECT_EQ(Read_Whole(file + ".bak"), records({"WAVE 1", "UBMAT", "1 0 0", "0 1 0", "0 0 1"}));
+            EXPECT_EQ(Read_Whole(file + ".bak"), good);
         }
     }
 }
@@ -267,9 +268,59 @@ TEST_F(Update_Test, BackupIsReplaced) {
     Clear_Error();
     Update_Current_Instrm_File(file, New_UB, New_Wave);
     ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
-    EXPECT_EQ(Read_Whole(file + ".bak"), records({"WAVE 1"}));
+    EXPECT_EQ(Read_Whole(file + ".bak"), "WAVE 1\n");
     // a second update starts from the first one's result
     Update_Current_Instrm_File(file, New_UB, 2.0f);
     EXPECT_EQ(Read_Whole(file), records({"WAVE    2.00000", "UBMAT", Row1, Row2, Row3}));
     EXPECT_EQ(Read_Whole(file + ".bak"), records({"WAVE " + Wave_Value, "UBMAT", Row1, Row2, Row3}));
+}
+
+// The backup is the old file byte for byte: its byte-order mark, tabs, line
+// ends and lines as long as they were; the file updated reads the text as
+// the reader does (the mark passed over, a tab a blank) and reads back.
+TEST_F(Update_Test, BackupIsTheOldFileByteForByte) {
+    const std::string old_file = "\xEF\xBB\xBFNAME\tD9\r\nWAVE\t1.2\r\nUBMAT\r\n1\t0 0\r\n0 1 0\r\n0 0 1\r\nRESOL 1";
+    const std::string file = File("instr.geo", old_file);
+    Clear_Error();
+    Update_Current_Instrm_File(file, New_UB, New_Wave);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_EQ(Read_Whole(file + ".bak"), old_file);
+    EXPECT_EQ(Read_Whole(file), records({"NAME D9", "WAVE " + Wave_Value, "UBMAT", Row1, Row2, Row3, "RESOL 1"}));
+    Clear_Error();
+    Read_Current_Instrm(file);
+    ASSERT_EQ(Lib_Error.ierr, 0) << Lib_Error.msg;
+    EXPECT_EQ(Current_Instrm.wave, New_Wave);
+    EXPECT_EQ(Current_Orient.ub, New_UB);
+}
+
+// A value that is no finite number is refused (the reader refuses a file
+// that holds one): the file, its backup and the orientation untouched.
+TEST_F(Update_Test, ValuesThatAreNoNumbersAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        Mat3 ub;
+        float wave;
+        const char* said;
+    } cases[] = {
+        {New_UB, nan, "the wavelength nan"},
+        {New_UB, -inf, "the wavelength -inf"},
+        {{{{0.1f, 0, 0}, {0, inf, 0}, {0, 0, 0.1f}}}, 1.0f, "the UB-matrix value inf"},
+        {{{{0.1f, 0, 0}, {0, 0.1f, 0}, {0, 0, nan}}}, 1.0f, "the UB-matrix value nan"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.said);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        const std::string file = File("instr.geo", "WAVE 1\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n");
+        Set_Current_Orient(0.7f, New_UB);
+        Clear_Error();
+        Update_Current_Instrm_File(file, k.ub, k.wave);
+        EXPECT_EQ(Lib_Error.ierr, 1);
+        EXPECT_EQ(Lib_Error.msg, test_support::Held("Error updating the file: " + file + " => " + k.said +
+                                                        " is no finite number",
+                                                    vtlo::Err_Text_Len));
+        EXPECT_EQ(Read_Whole(file), "WAVE 1\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n");
+        EXPECT_FALSE(std::filesystem::exists(file + ".bak"));
+        EXPECT_EQ(Current_Orient.wave, 0.7f);
+    }
 }

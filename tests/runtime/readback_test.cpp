@@ -87,6 +87,32 @@ TEST(Readback, SetApartWhereTheTextFillsItsField) {
     EXPECT_EQ(Set_Apart(""), "");
 }
 
+// A field of a fixed-width record that the list reader takes back: within
+// its columns, and apart from the field before it.
+TEST(Readback, FieldsApartWithinTheirColumns) {
+    const struct {
+        double v;
+        int w, d;
+        const char* text;
+    } cases[] = {
+        {0.1f, 16, 9, "     0.100000001"},
+        {12345.678f, 16, 9, " 12345.677734375"},
+        {-98765.43f, 16, 9, " -98765.42968750"},  // F16.9 full: one column narrower after a blank
+        {-1e9f, 16, 9, " -1000000000.000"},
+        {-1e20f, 16, 9, " -1.00000002E+20"},
+        {100000.0f, 16, 9, " 100000.00000000"},
+        {1.54f, 10, 5, "   1.54000"},
+        {12345.678f, 10, 5, " 12345.678"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.v);
+        const std::string text = Fmt_Apart(c.v, c.w, c.d);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(text.size(), std::size_t(c.w));
+        EXPECT_TRUE(Reads_Back_Real(text, c.v)) << text;
+    }
+}
+
 TEST(Readback, NamesAsTheListReaderTakesThemBack) {
     // as it stands where the name reads back whole as one text item; else
     // quoted, so that the line splits into its values and the reader gives

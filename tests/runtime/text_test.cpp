@@ -2,9 +2,12 @@
 // characters given by the caller.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/vtlo_text.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vtlo;
 using namespace std::string_view_literals;
@@ -119,6 +122,29 @@ TEST(Text_Files_Rule, MarkTabsAndComments) {
     EXPECT_EQ(Text_Block_Lines(1, 6, 9, line), (std::vector<std::size_t>{1, 3, 5, 6}));
     EXPECT_EQ(Text_Block_Lines(2, 2, 1, line), std::vector<std::size_t>{});
     EXPECT_EQ(Text_Block_Lines(7, 6, 1, line), std::vector<std::size_t>{});
+}
+
+// A file read as its bytes (for a copy of it: a backup) and as its lines by
+// the rule: the same bytes give the same lines as Read_Text_Lines.
+TEST(Text_Files_Rule, FileBytesAndTheirLines) {
+    test_support::Temp_Dir tmp("text_bytes_");
+    const std::string file = tmp.file("instr.geo");
+    const std::string bytes = "\xEF\xBB\xBFWAVE\t1.2\r\n\r\nUBMAT \r\n1 0 0";
+    test_support::Write_Text(file, bytes);
+    std::string read;
+    ASSERT_TRUE(Read_File_Bytes(file, read));
+    EXPECT_EQ(read, bytes);
+    const std::vector<std::string> want = {"WAVE 1.2", "", "UBMAT ", "1 0 0"};
+    EXPECT_EQ(Text_Lines_Of(read), want);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(Read_Text_Lines(file, lines));
+    EXPECT_EQ(lines, want);
+    EXPECT_EQ(Text_Lines_Of(read, Text_Tabs::Kept)[0], "WAVE\t1.2");
+    EXPECT_EQ(Text_Lines_Of(""), std::vector<std::string>{});
+    // a folder, a missing file: nothing read
+    EXPECT_FALSE(Read_File_Bytes(tmp.path.string(), read));
+    EXPECT_EQ(read, "");
+    EXPECT_FALSE(Read_File_Bytes(tmp.file("none"), read));
 }
 
 TEST(Text_Files_Rule, KeywordGluedToItsValue) {

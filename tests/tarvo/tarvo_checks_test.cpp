@@ -355,6 +355,39 @@ TEST_F(TarvoChecks, NumorListAndWindow) {
     EXPECT_EQ((std::array<int32_t, 2>{c.k_first_saved, c.k_last_saved}), saved);
 }
 
+// A numor that two interval lines both hold would be treated twice (two
+// .col lines, the library and the refinement fed twice): refused, the
+// smallest such numor named with both lines; intervals that only meet are
+// taken.
+TEST_F(TarvoChecks, NumorListedTwice) {
+    struct Row {
+        std::vector<std::array<int32_t, 2>> intervals;
+        std::string message;  // empty: taken
+    };
+    const Row rows[] = {
+        {{{1001, 1022}, {1005, 1005}},
+         "NUM: numor 1005 is listed twice, in the lines 1001 1022 and 1005; a run takes each numor once."},
+        {{{1010, 1020}, {1000, 1012}},
+         "NUM: numor 1010 is listed twice, in the lines 1010 1020 and 1000 1012; a run takes each numor once."},
+        {{{7, 7}, {3, 4}, {7, 7}}, "NUM: numor 7 is listed twice, in the lines 7 and 7; a run takes each numor once."},
+        {{{1000, 1002}, {1003, 1003}, {990, 999}}, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.message);
+        numor_list = {42};
+        Checked([&](auto& c) { c.numor_intervals = r.intervals; });
+        EXPECT_EQ(err_prog, !r.message.empty());
+        EXPECT_EQ(err_prog_mess, r.message);
+        if (!r.message.empty()) {
+            EXPECT_EQ(numor_list, std::vector<int32_t>{42});
+        } else {
+            std::vector<int32_t> want = {1000, 1001, 1002, 1003};
+            for (int32_t n = 990; n <= 999; ++n) want.push_back(n);
+            EXPECT_EQ(numor_list, want);
+        }
+    }
+}
+
 TEST_F(TarvoChecks, DataFolderSearch) {
     Put(base + "/src", "numor text\n");
     const std::string cyc = root + "247/k12/";
@@ -507,7 +540,8 @@ TEST_F(TarvoChecks, EveryKeywordAtValuesNoRunMeans) {
         {"TWI", "UB_\n0.25 0 0\n0 0.25 0\n0 0 0.25\nTWI\n0 0.25 0\n@ 0 0\n0 0 0.25", 0, 0,
          "+0.25 0 0\n0 0.25 0\n0 0 0.25\n0 0.25 0\n@ 0 0\n0 0 0.25", "ttddd", "ttddd",
          [](auto& c) { return c.twin_given ? c.ub_twin[1][0] : 99.0; }, 99},
-        {"NUM", "NUM\n1000 1001\n1002 @", 8, 0, "", "ttddd", "ttddd",
+        // an interval beside the base's, which lists no numor twice
+        {"NUM", "NUM\n1000 1001\n999 @", 8, 0, "", "ttddd", "ttddd",
          [](auto& c) { return c.numor_intervals.size() == 2 ? c.numor_intervals[1][0] : 99.0; }, 99},
     };
     // The fixed-order base: !NPIX, data lines 1 to 4, the detector line,
@@ -536,7 +570,7 @@ TEST_F(TarvoChecks, EveryKeywordAtValuesNoRunMeans) {
                 } else {
                     lines = fixed_base();
                     if (r.fixed_line == 8) {
-                        lines.push_back("1002 " + v);
+                        lines.push_back("999 " + v);
                     } else if (r.fixed_line > 0) {
                         // value k of the base line replaced
                         std::string& l = lines[std::size_t(r.fixed_line - 1)];
@@ -590,7 +624,7 @@ TEST_F(TarvoChecks, EveryKeywordAtValuesNoRunMeans) {
                 } else {
                     EXPECT_EQ(naming.size(), 1u) << testing::PrintToString(config_warnings);
                     if (naming.size() != 1) continue;
-                    EXPECT_EQ(naming[0].rfind(std::string(r.key) + " " + (r.key == std::string("NUM") ? "1002 " : "") +
+                    EXPECT_EQ(naming[0].rfind(std::string(r.key) + " " + (r.key == std::string("NUM") ? "999 " : "") +
                                                   v + " ",
                                               0),
                               0u)

@@ -875,7 +875,8 @@ TEST(TarvoIntegration, UnevenBackgroundUsesTheMeanBackground) {
 TEST(TarvoIntegration, ZeroStrongIntensitySkipsTheNumor) {
     // A strong model over a region whose counts are then all background:
     // the integrated intensity is exactly 0, " Peak = 0.0" is printed and the
-    // numor gives no reflection line, library entry or refinement sum.
+    // numor gives no reflection line, library entry or refinement sum; its
+    // .qev line, written before the integration, is kept.
     Numor_Fixture fx("zero_peak");
     Small_Window();
     fx.Fill(0.5f, 400.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
@@ -892,7 +893,7 @@ TEST(TarvoIntegration, ZeroStrongIntensitySkipsTheNumor) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(Contains(out, " Peak = 0.0\n")) << out;
     EXPECT_TRUE(fx.Text(".col").empty());
-    EXPECT_TRUE(fx.Text(".qev").empty());
+    EXPECT_EQ(Lines(fx.Text(".qev")), std::vector<std::string>{std::string(80 - w.qev.size(), ' ') + w.qev});
     EXPECT_TRUE(fx.Text(".fly").empty());
     EXPECT_EQ(fx.st.library.count, 0);
     EXPECT_EQ(fx.st.sums.w, 0);

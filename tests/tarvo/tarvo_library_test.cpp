@@ -242,6 +242,10 @@ TEST(TarvoListings, TwinBlockLegendAndHeader) {
               "               [  1.000000  0.000000  0.000000]\n"
               " [Twin Ub]-1 = [  0.000000 -1.000000  0.000000][Ub]-1\n"
               "               [  0.500000  0.000000 -1.000000]\n");
+    // an element that fills its F10.6 stands after a blank, one too wide
+    // for it is written whole
+    EXPECT_EQ(Lines(Twin_Block({{{-12.5f, 100, -100.25f}, {0, 1, 0}, {0, 0, 1}}}))[3],
+              "               [-12.500000 100.000000 -100.250000]");
     EXPECT_EQ(Flag_Legend(),
               "  Flags Are:\n"
               " F1 - Strong Peak  F2 - Strong Peak Relegated to Weak Channel\n"
@@ -260,6 +264,49 @@ TEST(TarvoListings, TwinBlockLegendAndHeader) {
               " F17 - Calculated Centre Outside Data\n");
     EXPECT_EQ(Flag_Column_Header(),
               "  Numor  F1   2   3   4   5   6   7   8   9  10  11  12  13  14  15  16  17");
+}
+
+// Integers in a row leave no trace of their running together but their
+// count: the omega profile (15I5) of a peak of tens of thousands of counts a
+// frame and the two model numors of a weak peak (2I6) read back value by
+// value.
+TEST(TarvoListings, IntegersInARowStandApart) {
+    Numor_Fixture fx("integers");
+    config.i_first = 4;
+    config.i_last = 19;
+    config.j_first = 8;
+    config.j_last = 23;
+    config.fill_library = 0;
+    fx.Fill(0.5f, 4000.0f, Fixture_Centre, {2.5f, 3.0f, 4.0f});
+    Numor_Work w;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Numor_Geometry(fx.num, fx.st, w));
+    ASSERT_TRUE(Omega_Profile(fx.num, fx.st, w));
+    const auto ans = Lines(fx.Text(".ans"));
+    std::size_t at = 0;
+    while (at < ans.size() && ans[at].rfind(" Omega Scan with Step=", 0) != 0) ++at;
+    ASSERT_LT(at, ans.size());
+    std::vector<double> profile;
+    for (std::size_t i = at + 1; i < ans.size() && ans[i].rfind(" Maximum Count Of", 0) != 0; ++i) {
+        std::istringstream in(ans[i]);
+        for (double v; in >> v;) profile.push_back(v);
+    }
+    ASSERT_EQ(profile.size(), w.S.size());
+    double biggest = 0.0;
+    for (std::size_t f = 0; f < w.S.size(); ++f) {
+        EXPECT_EQ(profile[f], double(Field_Nint(w.S[f]))) << f;
+        biggest = std::max(biggest, profile[f]);
+    }
+    EXPECT_GE(biggest, 10000.0);  // five digits: the I5 field full
+
+    // a weak peak between two library entries of six-digit numors
+    Library_Record a = Record(123456, 20.0f), b = Record(654321, 40.0f);
+    Place_Library_Entry(fx.st.library, a);
+    Place_Library_Entry(fx.st.library, b);
+    ASSERT_TRUE(Weak_Model(fx.num, fx.st, w));
+    testing::internal::GetCapturedStdout();
+    const std::string text = fx.Text(".ans");
+    EXPECT_NE(text.find(" Numors Used As Models123456 654321\n"), std::string::npos) << text;
 }
 
 TEST(TarvoListings, NumorHeaderNeighboursAndSkipMessages) {

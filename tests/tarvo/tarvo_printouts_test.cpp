@@ -40,26 +40,39 @@ const std::string Plot_Head = " Omega scan of frames in integration . = Backgrou
 }  // namespace
 
 TEST(TarvoPrintouts, FrameListing) {
-    Work_Folder w("print_frame");
-    Detector(8, 8);
-    const float row1[5] = {1, 2.5f, -3, 1000, -100};
-    for (int c = 1; c <= 5; ++c) {
-        work_counts(1, c, 1) = row1[c - 1];
-        work_counts(2, c, 1) = float(10 * c);
-        voxel_class(1, c, 1) = c - 1;
-        voxel_class(2, c, 1) = 4;
-    }
-    work_counts(2, 5, 1) = std::nanf("");
-    Open_Ans();
-    Print_Frame({1, 1, 1}, {2, 5, 1}, voxel_class);
-    const std::vector<std::string> want = {
-        "", "", "",
-        "  Frame     1  rows run down page from   9  to   8   columns from    8 To   12 across page.",
-        "    10 20 30 40*** 44444",  // the highest row first; no number: asterisks
-        "     1  3 -3****** 01234",  // 2.5 rounds away from zero
+    // Counts in I3, the highest row first, then the classes in I1; a count
+    // that is no number prints asterisks, 2.5 rounds away from zero. Where a
+    // count of the box would fill its three columns (100 or more, -10 or
+    // less) and run into the one before it, every count takes the columns
+    // the widest needs after a blank: the grid keeps its columns.
+    struct Case {
+        float big, low;  // the counts of columns 4 and 5 of the first row
+        std::vector<std::string> rows;
     };
-    EXPECT_EQ(Ans_Lines(), want);
-    EXPECT_EQ(want[5].size(), 24u);  // 3 + 5 x 3 + 1 + 5
+    const Case cases[] = {
+        {99, -9, {"    10 20 30 40*** 44444", "     1  3 -3 99 -9 01234"}},
+        {1000, -100, {"      10   20   30   40***** 44444", "       1    3   -3 1000 -100 01234"}},
+        {100, -3, {"     10  20  30  40**** 44444", "      1   3  -3 100  -3 01234"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.big);
+        Work_Folder w("print_frame");
+        Detector(8, 8);
+        const float row1[5] = {1, 2.5f, -3, k.big, k.low};
+        for (int c = 1; c <= 5; ++c) {
+            work_counts(1, c, 1) = row1[c - 1];
+            work_counts(2, c, 1) = float(10 * c);
+            voxel_class(1, c, 1) = c - 1;
+            voxel_class(2, c, 1) = 4;
+        }
+        work_counts(2, 5, 1) = std::nanf("");
+        Open_Ans();
+        Print_Frame({1, 1, 1}, {2, 5, 1}, voxel_class);
+        std::vector<std::string> want = {
+            "", "", "", "  Frame     1  rows run down page from   9  to   8   columns from    8 To   12 across page."};
+        want.insert(want.end(), k.rows.begin(), k.rows.end());
+        EXPECT_EQ(Ans_Lines(), want);
+    }
 }
 
 TEST(TarvoPrintouts, CountMap) {

@@ -89,9 +89,15 @@ TEST(TarvoLegacyIntegration, TwoThirdsRuleSendsTheReflectionDownTheWeakPath) {
         ASSERT_EQ(col.size(), 2u);
         const double lorentz = 0.1 * std::sin(31.0 * 3.14159265358979323846 / 180.0) / 0.05;
         EXPECT_NEAR(std::stod(Words(col[1])[4]) / lorentz, 400.0 * n, 0.02 * 400.0 * n) << col[1];
-        // Only a strong reflection enters the library and the refinement.
+        // Only a strong reflection enters the library and the refinement,
+        // but each gives its .qev line, its observed position: the
+        // relegated one as well.
         EXPECT_EQ(fx.st.library.count, r.relegated ? 1 : 2);
         EXPECT_EQ(fx.st.sums.w, r.relegated ? 1 : 2);
+        const auto qev = Lines(fx.Text(".qev"));
+        ASSERT_EQ(qev.size(), 2u);
+        ASSERT_FALSE(w.qev.empty());
+        EXPECT_EQ(qev[1], std::string(80 - w.qev.size(), ' ') + w.qev);
     }
 }
 

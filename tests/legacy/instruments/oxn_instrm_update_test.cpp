@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,7 +108,7 @@ TEST_F(Update, RewritesOrAppendsTheLines) {
         update();
         ASSERT_FALSE(Instrm_Error) << msg();
         EXPECT_EQ(slurp(path), padded(k.out));
-        EXPECT_EQ(slurp(path + ".bak"), padded(k.in));
+        EXPECT_EQ(slurp(path + ".bak"), in);  // the old file as it was
         for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
             EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary file is left: " << e.path();
     }
@@ -157,6 +158,42 @@ TEST_F(Update, TheLinesTheReaderKeepsAreRewritten) {
     }
 }
 
+// A UB value that would fill its F16.9 (-10000 or less, 100000 or more)
+// runs into the field before it unless it is set apart: each is written one
+// column narrower after a blank, and the older reader takes every value back.
+TEST_F(Update, WideValuesReadBack) {
+    const vtlo::Col_Mat3<float> ub = vtlo::Col_Mat3<float>::Rows(
+        {{{0.0f, -98765.43f, 0.0f}, {12345.678f, 0.5f, -1e9f}, {100000.0f, -10000.0f, 1.0f}}});
+    write("WAVE 1\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n");
+    Legacy_Update_Current_Instrm_File(path, ub, 0.71f);
+    ASSERT_FALSE(Instrm_Error) << msg();
+    EXPECT_EQ(slurp(path), padded({Wave_Line, "UBMAT", "     0.000000000 -98765.42968750     0.000000000",
+                                   " 12345.677734375     0.500000000 -1000000000.000",
+                                   " 100000.00000000 -10000.00000000     1.000000000"}));
+    Legacy_Init_Err_Instrm_Data();
+    Read_Current_Instrm(path);
+    ASSERT_FALSE(Instrm_Error) << msg();
+    EXPECT_EQ(Current_Orient.ub, ub);
+}
+
+// The backup is the old file byte for byte (its byte-order mark, tabs, line
+// ends); the lines are found as the reader finds them: the mark passed
+// over, a tab a blank, so that the WAVE line of the first line and the
+// UBMAT block of tabbed rows are the ones rewritten.
+TEST_F(Update, BackupIsTheOldFileByteForByte) {
+    const std::string old_file = "\xEF\xBB\xBFWAVE\t1.2\r\nNAME\tD9\r\nUBMAT\r\n1\t0 0\r\n0 1 0\r\n0 0 1\r\nRESOL 1";
+    write(old_file);
+    update();
+    ASSERT_FALSE(Instrm_Error) << msg();
+    EXPECT_EQ(slurp(path + ".bak"), old_file);
+    EXPECT_EQ(slurp(path), padded({Wave_Line, "NAME D9", "UBMAT", Row1, Row2, Row3, "RESOL 1"}));
+    Legacy_Init_Err_Instrm_Data();
+    Read_Current_Instrm(path);
+    ASSERT_FALSE(Instrm_Error) << msg();
+    EXPECT_EQ(Current_Orient.ub, New_UB);
+    EXPECT_EQ(Current_Instrm.wave, 0.71f);
+}
+
 TEST_F(Update, StoresTheOrientationWithTheSetting) {
     Current_Instrm.e1 = {0, 1, 0};
     Current_Instrm.e2 = {-1, 0, 0};
@@ -185,6 +222,8 @@ TEST_F(Update, StoresTheOrientationWithTheSetting) {
 }
 
 TEST_F(Update, FailuresLeaveFileAndOrientation) {
+    vtlo::Col_Mat3<float> ub = New_UB;
+    float wave = 0.71f;
     const std::string content = "NAME D9\nWAVE 0.84\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n";
     struct Case {
         const char* what;
@@ -210,10 +249,17 @@ TEST_F(Update, FailuresLeaveFileAndOrientation) {
          "Error opening the backup file: " + path + ".bak", false},
         {"the new file cannot be written", [&] { vtlo::Result_File_Fail_Target(path); },
          "Error updating the file: " + path, true},
+        // a value no number of the file can hold
+        {"a UB value that is no number", [&] { ub(2, 3) = std::numeric_limits<float>::quiet_NaN(); },
+         "Error updating the file: " + path + " => the UB-matrix value nan is no finite number", false},
+        {"an infinite wavelength", [&] { wave = std::numeric_limits<float>::infinity(); },
+         "Error updating the file: " + path + " => the wavelength inf is no finite number", false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         SetUp();
+        ub = New_UB;
+        wave = 0.71f;
         std::filesystem::remove_all(path + ".bak");
         write(content);
         k.setup();
@@ -221,7 +267,7 @@ TEST_F(Update, FailuresLeaveFileAndOrientation) {
         const std::string before = existed ? slurp(path) : "";
         Legacy_Set_Current_Orient(2.5f, vtlo::Col_Mat3<float>::Rows({{{1, 0, 0}, {0, 2, 0}, {0, 0, 4}}}));
         const ORIENTATION_TYPE orient = Current_Orient;
-        update();
+        Legacy_Update_Current_Instrm_File(path + "   ", ub, wave);
         vtlo::Result_File_Fail_Target("");
         EXPECT_TRUE(Instrm_Error);
         EXPECT_EQ(msg(), vtlo::Trim_Right(k.message.substr(0, 150)));
@@ -233,7 +279,7 @@ TEST_F(Update, FailuresLeaveFileAndOrientation) {
         EXPECT_EQ(Current_Orient.wave, orient.wave);
         EXPECT_EQ(Current_Orient.setting, orient.setting);
         if (k.backup) {
-            EXPECT_EQ(slurp(path + ".bak"), padded({"NAME D9", "WAVE 0.84", "UBMAT", "1 0 0", "0 1 0", "0 0 1"}));
+            EXPECT_EQ(slurp(path + ".bak"), content);
         } else if (!std::filesystem::is_directory(path + ".bak")) {
             EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
         }

@@ -124,6 +124,18 @@ TEST(VtlMolecules, PhaseRanges) {
     Read_VTL_Molecules_First_Phase(Array_Of(plain), 4, c);  // a count below the lines held
     EXPECT_EQ(Names(c), (std::vector<std::string>{"a"}));
 
+    // no line to read (none held, or a count of 0): every phase is empty,
+    // the crystal and the error state left as they were
+    for (const Lines& held : {Lines{}, plain})
+        for (int32_t p : {1, 2, 5}) {
+            SCOPED_TRACE(std::to_string(held.size()) + " lines held, phase " + std::to_string(p));
+            Clear_Format_Error();
+            MOLECULAR_CRYSTAL_TYPE none = Cubic();
+            Read_VTL_Molecules_In_Phase(Array_Of(held), 0, none, p);
+            EXPECT_FALSE(io_formats_error) << Message();
+            EXPECT_EQ(none.mol_count, 0);
+        }
+
     // a phase below 1 is refused and nothing is read
     for (int32_t p : {0, -3}) {
         const MOLECULAR_CRYSTAL_TYPE r = Read(plain, p);

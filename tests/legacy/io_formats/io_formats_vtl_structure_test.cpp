@@ -9,6 +9,7 @@
 
 #include "legacy/crystallographic_symmetry/vtlo_legacy_space_groups.h"
 #include "legacy/io_formats/vtlo_io_formats.h"
+#include "legacy/io_formats/vtlo_magnetic_formats.h"
 
 using namespace vtlo_legacy;
 
@@ -96,6 +97,29 @@ TEST(LegacyVtlStructure, PhaseTable) {
         EXPECT_EQ(kept.cell, (Legacy_Cell_Vec3{1, 2, 3}));  // not touched
         EXPECT_EQ(atoms.num_atoms, 0);
     }
+    // no line to read (none held, or a count of 0): every phase, of either
+    // reader, finds no cell, as phase 1 does, and reads no line outside the
+    // file
+    for (const std::vector<std::string>& held : {std::vector<std::string>{}, one})
+        for (int32_t p : {1, 2, 5}) {
+            SCOPED_TRACE(std::to_string(held.size()) + " lines held, phase " + std::to_string(p));
+            const auto a = Lines(held);
+            LEGACY_CELL_TYPE cell;
+            SPACE_GROUP_TYPE g;
+            ATOM_LIST_TYPE atoms;
+            JOB_INFO_TYPE job;
+            io_formats_error = false;
+            Read_VTL_Structure(a, 0, cell, g, atoms, std::nullopt, p, &job);
+            EXPECT_TRUE(io_formats_error);
+            EXPECT_EQ(Message(), " Bad Cell Parameters...");
+            EXPECT_EQ(atoms.num_atoms, 0);
+            MAGNETIC_SPACE_GROUP_TYPE mg;
+            io_formats_error = false;
+            Read_VTL_Magnetic_Structure(a, 0, cell, mg, atoms, std::nullopt, p, &job);
+            EXPECT_TRUE(io_formats_error);
+            EXPECT_EQ(Message(), " Bad Cell Parameters...");
+            EXPECT_EQ(atoms.num_atoms, 0);
+        }
     // a phase below 1 is refused and nothing is read
     for (int32_t p : {0, -3}) {
         const Read_Result r = Read(one, p);

@@ -253,11 +253,12 @@ def write_run(folder, *, layout="oxn", n_strong=16, n_weak=6, seed=1, poisson=Fa
     return truth
 
 
-def config_text(data, first, last, *, add=1, ref=-1, ub=None, sig=2.0, s=Setup, extra="", nexus=True):
-    """A keyword configuration for a run over numors first..last."""
+def config_text(data, first, last, *, add=1, ref=-1, ub=None, sig=2.0, s=Setup, extra="", nexus=True, pri=3):
+    """A keyword configuration for a run over numors first..last (pri: the
+    print level of its listing)."""
     lines = ["TARVO", "INS k12"] + (["NXS"] if nexus else []) + [f"DAT {data}", f"NPI {s.rows} {s.cols} {s.p1} {s.p2}",
              f"DET {s.dist}", f"IJK 5 {s.rows - 4} 9 {s.cols - 8} 1 {s.nframes}", f"ADD {add}", f"REF {ref}",
-             f"SIG {sig}", "ELL 150", "PRI 3", "CAR 0"]
+             f"SIG {sig}", "ELL 150", f"PRI {pri}", "CAR 0"]
     if ub is not None:
         lines.append("UB_")
         lines += [" ".join(f"{v:.8f}" for v in row) for row in ub]

@@ -24,6 +24,7 @@ from synth import tarvo as gen  # noqa: E402
 from synth.tarvo import col_lines, flag_lines, lorentz, ubm_solution  # noqa: E402,F401
 
 import nexus_files as nx  # noqa: E402
+from listing_check import glued_numbers  # noqa: E402
 
 
 def tarvo(cwd, code="r", env_extra=None):
@@ -152,6 +153,33 @@ def test_twelve_strong_reflections_give_the_warning(tmp_path):
     assert (tmp_path / "r.ubm").read_text() == (
         " *****  WARNING: the number of strong reflections is 12, which is less than 12 !\n"
         " *****  NO REFINEMENT of the UB-matrix and offsets is possible!\n")
+
+
+def neighbour_displacements(ans):
+    """The detector displacements of the neighbour lines of a listing, the
+    line after each vector line: three triples of "  " 3F7.2 " " each."""
+    lines = ans.splitlines()
+    return [[float(v) for v in lines[i + 2].split()] for i, l in enumerate(lines)
+            if l == " Vectors to Neighbouring Reflections :"]
+
+
+@pytest.mark.parametrize("pri", [1, 2, 3])
+def test_listing_numbers_stand_apart(tmp_path, pri):
+    """The draws of seed 3 give neighbour displacements of three digits
+    below 0 (-174.16): no line of the listing, "debug.inf" or the console
+    where two numbers touch, at every print level (the frames' counts of
+    PRI 1 and 2, the omega plot of PRI 3)."""
+    data, truth = make_run(tmp_path, n_strong=16, n_weak=6, seed=3)
+    write_config(tmp_path, data, truth, add=2, pri=pri)
+    rc, out = tarvo(tmp_path)
+    assert rc == 0, out
+    ans = (tmp_path / "r.ans").read_text()
+    shifts = neighbour_displacements(ans)
+    assert len(shifts) == len(truth["numors"])
+    assert all(len(d) == 9 for d in shifts)
+    assert min(min(d) for d in shifts) <= -100.0
+    for name, text in (("r.ans", ans), ("debug.inf", (tmp_path / "debug.inf").read_text()), ("console", out)):
+        assert glued_numbers(text) == [], name
 
 
 def test_bad_numors_are_skipped(tmp_path):

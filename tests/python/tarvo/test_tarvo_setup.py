@@ -121,6 +121,9 @@ def test_missing_and_empty_configuration(work):
     assert sorted(p.name for p in work.iterdir()) == ["data", "empty.usr"]
 
 
+TWICE = "NUM: numor 1005 is listed twice, in the lines 1001 1022 and 1005; a run takes each numor once."
+
+
 @pytest.mark.parametrize("text,message", [
     ("TARVO\nINS ''\nNUM\n1000\n", "No instrument set in bad.usr."),
     ("TARVO\nINS ''\n", "No instrument set in bad.usr."),
@@ -129,6 +132,10 @@ def test_missing_and_empty_configuration(work):
     ("TARVO\nINS k12\nNUM\n5\nNPI 0 32 2 2\n", "NPI: the detector needs at least one pixel in each direction (0 x 32)."),
     ("0.2 1000\n300\n0 100 3 0\n2 30 2 30 1 30\n488\nk12 231\n",
      "No numors intervals given in bad.usr. No numors to process."),
+    # a numor listed twice, in either form of the file: refused before any
+    # numor is read (it gave two .col lines)
+    ("TARVO\nINS k12\nNUM\n1001 1022\n1005\n", TWICE),
+    ("0.2 1000\n300\n0 100 3 0\n2 30 2 30 1 30\n488\nk12 231\n1001 1022\n1005\n", TWICE),
 ])
 def test_invalid_configuration(work, text, message):
     (work / "bad.usr").write_text(text)

@@ -23,7 +23,8 @@ from conftest import build_dir, tool_env
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tarvo" / "synth"))
 import legacy_numors as gen  # noqa: E402
 
-from test_tarvo_run import col_lines, flag_lines, lorentz, ubm_solution  # noqa: E402
+from listing_check import glued_numbers  # noqa: E402
+from test_tarvo_run import col_lines, flag_lines, lorentz, neighbour_displacements, ubm_solution  # noqa: E402
 
 
 def tarvo_legacy(cwd, code="r", env_extra=None):
@@ -134,6 +135,52 @@ def test_k21_numors(tmp_path):
     col = col_lines(tmp_path / "r.col")
     for n in truth["numors"]:
         assert col[n["numor"]][3] == pytest.approx(n["counts"] * lorentz(n, truth, 1.0), rel=1e-5, abs=0.011)
+
+
+@pytest.mark.parametrize("pri", [1, 2, 3])
+def test_listing_numbers_stand_apart(tmp_path, pri):
+    """The draws of seed 3 give neighbour displacements of three digits
+    below 0 (-174.16): no line of the listing, "debug.inf" or the console
+    where two numbers touch, at every print level."""
+    data = tmp_path / "data"
+    data.mkdir()
+    truth = gen.write_run(str(data), n_strong=16, n_weak=6, seed=3)
+    config(tmp_path, data, truth, "keyword", add=2, pri=pri)
+    rc, out = tarvo_legacy(tmp_path)
+    assert rc == 0, out
+    ans = (tmp_path / "r.ans").read_text()
+    shifts = neighbour_displacements(ans)
+    assert len(shifts) == len(truth["numors"])
+    assert all(len(d) == 9 for d in shifts)
+    assert min(min(d) for d in shifts) <= -100.0
+    for name, text in (("r.ans", ans), ("debug.inf", (tmp_path / "debug.inf").read_text()), ("console", out)):
+        assert glued_numbers(text) == [], name
+
+
+@pytest.mark.parametrize("add", [1, 2])
+def test_relegated_reflections_keep_their_qev_lines(tmp_path, add):
+    """An integration volume smaller than the peaks (ELL 55, VOL 1): the
+    two-thirds rule sends some strong reflections down the weak path, and
+    each strong reflection still gives its .qev line, its observed position
+    for the UB refinement, whether it stays strong or not."""
+    data = tmp_path / "data"
+    data.mkdir()
+    truth = gen.write_run(str(data), n_strong=16, n_weak=6, seed=3)
+    config(tmp_path, data, truth, "keyword", add=add, ell=55, vol=1)
+    rc, out = tarvo_legacy(tmp_path)
+    assert rc == 0, out
+    ans = (tmp_path / "r.ans").read_text()
+    relegated = ans.count("  Reflection Subsequently Treated As Weak.")
+    strong = [n for n in truth["numors"] if n["kind"] == "strong"]
+    assert 0 < relegated < len(strong), relegated
+    assert ans.count(" Observed Centre of Gravity of") == len(strong)
+    qev = (tmp_path / "r.qev").read_text().splitlines()
+    assert len(qev) == len(strong)
+    assert sorted(tuple(float(v) for v in l.split()[:3]) for l in qev) == sorted(tuple(n["hkl"]) for n in strong)
+    # the relegated ones are integrated as weak reflections (ADD 2) or left
+    # out (ADD 1, strong reflections only)
+    col = col_lines(tmp_path / "r.col")
+    assert len(col) == (len(truth["numors"]) if add == 2 else len(strong) - relegated)
 
 
 def bad_numor(path, numor, nframes, step, s=gen.Setup, wave=None):

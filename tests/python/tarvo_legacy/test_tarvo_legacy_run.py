@@ -90,6 +90,8 @@ def test_set_up_stops(tmp_path, files, args, message):
     ("TARVO\nINS ''\nNUM\n5\n", "No instrument set in r.usr."),
     ("TARVO\nINS k5\nNUM\n5\n", "Provided working directory string is empty"),
     ("TARVO\nINS k5\nNPI 0 8 1 1\nNUM\n5\n", "NPI: the detector needs at least one pixel in each direction (0 x 8)."),
+    ("TARVO\nINS k5\nNUM\n1001 1022\n1005\n",
+     "NUM: numor 1005 is listed twice, in the lines 1001 1022 and 1005; a run takes each numor once."),
 ])
 def test_invalid_configuration_stops(tmp_path, text, message):
     (tmp_path / "r.usr").write_text(text)

@@ -139,10 +139,13 @@ def write_alphas(path, s=Setup, value=1.0):
 
 
 def keyword_config(data, first, last, *, instrument="k5", add=1, ref=-1, ub=None, sig=2.0, s=Setup, extra="",
-                   intervals=None, dif=2.0):
+                   intervals=None, dif=2.0, ell=150, vol=None, pri=3):
+    """A keyword configuration; intervals: the NUM lines (first, last); ell
+    and vol: the integration volume and its factor (vol None: no VOL line);
+    pri: the print level of the listing."""
     lines = ["TARVO", f"INS {instrument}", f"DAT {data}", f"NPI {s.rows} {s.cols} {s.p1} {s.p2}", f"DET {s.dist}",
              f"IJK 5 {s.rows - 4} 9 {s.cols - 8} 1 {s.nframes}", f"ADD {add}", f"REF {ref}", f"SIG {sig}",
-             "ELL 150", "PRI 3", "CAR 0", f"DIF {dif}"]
+             f"ELL {ell}", f"PRI {pri}", "CAR 0", f"DIF {dif}"] + ([f"VOL {vol}"] if vol is not None else [])
     if ub is not None:
         lines.append("UB_")
         lines += [" ".join(f"{v:.8f}" for v in row) for row in ub]

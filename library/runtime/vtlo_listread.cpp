@@ -806,9 +806,10 @@ Keyword_Values Read_Keyword_Items(std::string_view values, const Item_List& item
 }  // namespace listread_detail
 
 std::string Keyword_Values_Note(std::string_view line, std::string_view keyword, const Keyword_Values& v,
-                                std::size_t line_number) {
+                                std::size_t line_number, std::string_view file) {
     std::string note(Trim_Both(line));
     if (line_number > 0) note += " on line " + std::to_string(line_number);
+    if (!file.empty()) note += (line_number > 0 ? " of " : " in ") + std::string(file);
     const std::string key(keyword);
     const std::string taken = v.wanted == 1 ? "the one value " + key + " takes"
                                             : "the " + std::to_string(v.wanted) + " values " + key + " takes";
@@ -841,12 +842,22 @@ void Keyword_Repeats::Note(std::string_view keyword, std::size_t line_number, st
     k->lines.push_back({line_number, std::string(Trim_Both(line)), std::string(values)});
 }
 
+void Keyword_Repeats::Note_Text(std::string_view keyword, std::size_t line_number, std::string_view line,
+                                std::string_view text) {
+    Note(keyword, line_number, line, text);
+    std::find_if(keywords_.begin(), keywords_.end(), [&](const Keyword& e) { return e.name == keyword; })
+        ->lines.back()
+        .text = true;
+}
+
 std::string Keyword_Repeats::Note_Of(std::string_view keyword, std::string_view file, bool first_taken) const {
     const auto k = std::find_if(keywords_.begin(), keywords_.end(), [&](const Keyword& e) { return e.name == keyword; });
     if (k == keywords_.end() || k->lines.size() < 2) return {};
     const std::vector<Given>& g = k->lines;
-    if (std::all_of(g.begin() + 1, g.end(), [&](const Given& l) { return List_Same_Values(l.values, g[0].values); }))
-        return {};
+    auto same = [&](const Given& l) {
+        return l.text || g[0].text ? l.values == g[0].values : List_Same_Values(l.values, g[0].values);
+    };
+    if (std::all_of(g.begin() + 1, g.end(), same)) return {};
     std::string note = k->name + " is given " + (g.size() == 2 ? std::string("twice") : std::to_string(g.size()) + " times");
     if (!file.empty()) note += " in " + std::string(file);
     note += " with different values (";

@@ -332,7 +332,8 @@ Keyword_Values List_Read_Keyword(std::string_view values, T&&... items) {
 
 // The one line said of a keyword line whose values are refused (v.refused()):
 // the line as written (line, trimmed), where it stands (" on line 3" when
-// line_number is above 0), and why, keyword named as the reader knows it:
+// line_number is above 0, " of run.vtl" after it, or " in run.vtl" alone,
+// when file is given), and why, keyword named as the reader knows it:
 //   "WAVE 1,1 on line 3 holds more numbers than the one value WAVE takes: a
 //    decimal is written with a point"
 //   "DET_OFF 3 6 -2 5 on line 9 holds more numbers than the 3 values DET_OFF
@@ -341,9 +342,9 @@ Keyword_Values List_Read_Keyword(std::string_view values, T&&... items) {
 //    before it gives no value"
 //   "srang 0.1 / on line 4 leaves one of the 2 values srang takes empty: a
 //    "/" ends the values"
-// The reader adds the file (when its message does not name it already).
+// A reader whose message names the file already gives none.
 std::string Keyword_Values_Note(std::string_view line, std::string_view keyword, const Keyword_Values& v,
-                                std::size_t line_number = 0);
+                                std::size_t line_number = 0, std::string_view file = {});
 
 // Whether two value texts give the same values: item by item as the reader
 // splits them (blanks, tabs and commas between them, a quoted item without
@@ -360,6 +361,9 @@ bool List_Same_Values(std::string_view a, std::string_view b);
 class Keyword_Repeats {
 public:
     void Note(std::string_view keyword, std::size_t line_number, std::string_view line, std::string_view values);
+    // The same for a keyword whose value is one text taken whole (a file
+    // name, a method): two lines differ where their texts do.
+    void Note_Text(std::string_view keyword, std::size_t line_number, std::string_view line, std::string_view text);
     // One line for each keyword given on lines of different values, in the
     // order the keywords were first given, file naming the file; keywords in
     // first are taken from their first line:
@@ -376,6 +380,7 @@ private:
     struct Given {
         std::size_t line_number;
         std::string line, values;
+        bool text = false;  // values is one text, compared whole
     };
     struct Keyword {
         std::string name;

@@ -955,6 +955,12 @@ TEST(ListReadKeyword, NoteOfALineRefused) {
               "WAVE=,1.54 on line 3 leaves the value of WAVE empty: a comma with nothing before it gives no value");
     EXPECT_EQ(Keyword_Values_Note("srang 0.1 /", "srang", List_Read_Keyword("0.1 /", x, y)),
               "srang 0.1 / leaves one of the 2 values srang takes empty: a \"/\" ends the values");
+    // the file, where the reader's message does not name it
+    EXPECT_EQ(Keyword_Values_Note("monitor 1000,5", "monitor", List_Read_Keyword("1000,5", w), 7, "run.vtl"),
+              "monitor 1000,5 on line 7 of run.vtl holds more numbers than the one value monitor takes: a decimal is "
+              "written with a point");
+    EXPECT_EQ(Keyword_Values_Note("WAV 1,2", "WAV", List_Read_Keyword("1,2", w), 0, "r.usr"),
+              "WAV 1,2 in r.usr holds more numbers than the one value WAV takes: a decimal is written with a point");
 }
 
 // Two value texts give the same values item by item, as texts or numbers.

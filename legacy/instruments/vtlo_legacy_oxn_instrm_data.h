@@ -765,8 +765,22 @@ void Legacy_Init_Current_Instrm();
 // SETTING vectors as columns of S), Current_Instrm_Set. A failure sets
 // Instrm_Error with "Error opening the file: " + file, "Error in file: " +
 // file + ", reading ..." and the like, and ends the reading. Never clears
-// the error state.
+// the error state. A keyword line gives its keyword exactly its values, as
+// the current library's reader takes them: one that leaves a value null
+// ("WAVE=,1.54", "WAVE /") or holds more numbers than its keyword takes
+// ("WAVE 1,1", a decimal comma) fails with its line (List_Read_Keyword,
+// Keyword_Values_Note of runtime/vtlo_listread.h): "Error in file: i.instr,
+// WAVE 1,1 on line 3 holds more numbers than the one value WAVE takes: a
+// decimal is written with a point"; a word after the values ("DIST_DET
+// 400.0 mm") is passed over.
 void Read_Current_Instrm(std::string_view file_name);
+
+// The keywords the file last read by Read_Current_Instrm gives on lines of
+// different values (the last line taken), one line each, naming the lines
+// (Keyword_Repeats of runtime/vtlo_listread.h): "WAVE is given twice in
+// i.instr with different values (line 3: WAVE 1.1; line 9: WAVE 1.2): line
+// 9, the last, is taken"; empty after a reading that failed.
+std::vector<std::string> Legacy_Instrument_Twice_Notes();
 
 // Stores an orientation (setting the identity, or S) with ub = S x U and
 // ubinv its inverse (zero for a singular ub); orient_set true.

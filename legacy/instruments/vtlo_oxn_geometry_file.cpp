@@ -12,6 +12,7 @@
 
 #include "legacy/foundation/vtlo_text_utilities.h"
 #include "legacy/instruments/vtlo_legacy_oxn_instrm_data.h"
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_text.h"
@@ -27,6 +28,23 @@ constexpr int64_t Max_Table_Values = int64_t(4096) * 4096;
 
 bool skipped(std::string_view l) { return l.empty() || l.front() == '!' || l.front() == '#'; }
 
+// The first name of a keyword known by a second one (the values of both are
+// those of one field); any other keyword is its own.
+std::string_view first_name(std::string_view key) {
+    static constexpr std::string_view second[][2] = {{"WAV_LIMITS", "WAVE_LIMITS"},   {"DIM_XY", "DIM_XZP"},
+                                                     {"DIM_XZ", "DIM_XZP"},           {"GAPS_DET", "GAPS_CA_AN"},
+                                                     {"GAMMA_NU_CENTRE", "GN_CENTRE"}, {"DISP_CENTRE", "DET_OFF"}};
+    for (const auto& s : second)
+        if (s[0] == key) return s[1];
+    return key;
+}
+
+// The keywords the file last read gives on lines of different values.
+std::vector<std::string>& twice_notes() {
+    static std::vector<std::string> notes;
+    return notes;
+}
+
 struct Reader {
     vtlo::List_Stream in;
     std::string file;  // the name, for messages
@@ -34,15 +52,26 @@ struct Reader {
     bool ub_read = false, setting_read = false;
     bool gamma = false, nu = false, xlim = false, zlim = false;
     vtlo::Col_Mat3<float> ub{};
+    // the keyword line being read, as written after its blanks, its number
+    // and its keyword; the values its line gives, as written (line_values)
+    std::string line, key;
+    std::size_t line_number = 0;
+    std::string taken;
+    bool known = false;  // the line's keyword is one of the file's
 
     bool fail(const std::string& what) {
         Legacy_Set_Instrm_Error("Error in file: " + file + ", " + what);
         return false;
     }
 
+    // A line that reads but leaves a value null or a number over ("WAVE
+    // 1,1", "WAVE=,1.54") is refused with its line.
     template <class... T>
     bool line_values(std::string_view text, const std::string& what, T&... items) {
-        if (!vtlo::List_Read(text, items...).ok()) return fail(what);
+        const vtlo::Keyword_Values v = vtlo::List_Read_Keyword(text, items...);
+        if (v.refused()) return fail(vtlo::Keyword_Values_Note(line, key, v, line_number));
+        if (!v.ok()) return fail(what);
+        taken = vtlo::Fmt_As_Written(text, static_cast<std::size_t>(v.wanted));
         return true;
     }
 
@@ -74,13 +103,15 @@ struct Reader {
 bool Reader::keyword(const std::string& key, std::string_view line, std::string_view value) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
     const std::string_view text = vtlo::Trim_Left(value);
+    known = true;
     if (key == "INFO") {
         c.info = text;
     } else if (key == "NAME") {
         c.name = text;
     } else if (key == "GEOM") {
         const std::string g(text.substr(0, text.size() < 15 ? text.size() : 15));
-        if (!line_values(g, "reading the geometry code (igeom)", c.igeom)) return false;
+        // the code, then the geometry's name (a text: no number is left over)
+        if (!vtlo::List_Read(g, c.igeom).ok()) return fail("reading the geometry code (igeom)");
         const std::size_t b = g.find(' ');
         c.geom = b == std::string::npos ? std::string_view() : vtlo::Trim_Left(std::string_view(g).substr(b + 1));
     } else if (key == "BLFR") {
@@ -94,9 +125,8 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
         c.ipsd = 2;
         const std::string& d = c.det_type.Str();
         const std::size_t p = d.find("ipsd");
-        if (p != std::string::npos &&
-            !line_values(std::string_view(d).substr(p + 4), "reading the type of detector (ipsd)", c.ipsd))
-            return false;
+        if (p != std::string::npos && !vtlo::List_Read(std::string_view(d).substr(p + 4), c.ipsd).ok())
+            return fail("reading the type of detector (ipsd)");
     } else if (key == "DIST_DET") {
         return line_values(value, "reading the distance sample-detector", c.dist_det);
     } else if (key == "WAVE") {
@@ -149,7 +179,9 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
         setting_read = true;
     } else if (key == "NUM_ANG" || key == "NUM_DISP") {
         int32_t n = key == "NUM_ANG" ? c.num_ang : c.num_disp;
-        if (!vtlo::List_Read(value, n).ok()) return true;  // passed over
+        const vtlo::Keyword_Values v = vtlo::List_Read_Keyword(value, n);
+        if (v.refused()) return fail(vtlo::Keyword_Values_Note(line, key, v, line_number));
+        if (!v.ok()) return true;  // passed over
         if (key == "NUM_ANG") {
             if (n > 15) return fail("Number of angular motors above 15!");
             c.num_ang = n;
@@ -228,6 +260,8 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
         c.resol_ncols = b;
         if (!table(c.resol_surface, a, b, file, "reading the resolution surface of 2D-detector", in)) return false;
         c.resol_given = true;
+    } else {
+        known = false;  // not a keyword of the file: passed over
     }
     return true;
 }
@@ -244,7 +278,11 @@ void Read_Current_Instrm(std::string_view file_name) {
         return;
     }
     Legacy_Init_Current_Instrm();
+    twice_notes().clear();
     std::string raw;
+    // the keywords the file gives, each line with the values it gives: one
+    // given again with other values is said, the last line taken
+    vtlo::Keyword_Repeats repeats;
     while (rd.in.Read_Line(raw)) {
         const std::string_view line = vtlo::Trim_Left(raw);
         if (skipped(line)) continue;
@@ -252,8 +290,20 @@ void Read_Current_Instrm(std::string_view file_name) {
         const std::size_t b = std::min(line.find(' '), line.size());
         std::string key(line.substr(0, b < 20 ? b : 20));
         key = Legacy_Upper_Case(key);
-        if (!rd.keyword(key, line, b < line.size() ? line.substr(b + 1) : std::string_view())) return;
+        const std::string_view value = b < line.size() ? line.substr(b + 1) : std::string_view();
+        rd.line = std::string(line);
+        rd.key = key;
+        rd.line_number = static_cast<std::size_t>(rd.in.Line_Number());
+        rd.taken.clear();
+        if (!rd.keyword(key, line, value)) return;
+        if (!rd.known) continue;
+        // a keyword of a block gives the rows it read too
+        std::string values = rd.taken.empty() ? std::string(value) : rd.taken;
+        for (int k = static_cast<int>(rd.line_number) + 1; rd.taken.empty() && k <= rd.in.Line_Number(); ++k)
+            if (!skipped(vtlo::Trim_Left(rd.in.Line(k)))) values += " " + std::string(rd.in.Line(k));
+        repeats.Note(first_name(key), rd.line_number, line, values);
     }
+    twice_notes() = repeats.Notes(rd.file);
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
     c.limits_given = rd.gamma && rd.nu && rd.xlim && rd.zlim;
     if (rd.ub_read) {
@@ -271,5 +321,7 @@ void Read_Current_Instrm(std::string_view file_name) {
     }
     Current_Instrm_Set = true;
 }
+
+std::vector<std::string> Legacy_Instrument_Twice_Notes() { return twice_notes(); }
 
 }  // namespace vtlo_legacy

@@ -6,7 +6,9 @@
 // comments, between the rows of a block too; unknown keywords are ignored.
 // Lines are read whole; texts are cut at their field lengths. Every number
 // goes through the list-directed reader: the values of a keyword from the
-// rest of its line, the rows of a block from the following lines. The
+// rest of its line (exactly its values: a value left null or a number left
+// over refuses the line), the rows of a block from the following lines. A
+// keyword given again with other values is said by the notes. The
 // numbers the programs take from the file (the wavelength, the detector
 // distance, pixel sizes and centre, detector and motor offsets, the UB
 // matrix and the setting vectors) are refused when they are not finite,
@@ -59,6 +61,7 @@ struct Unknown_Words {
     std::string file;
     std::vector<std::string> words;
     std::vector<std::string> given;
+    std::vector<std::string> twice;  // the keywords given on lines of different values, said
 };
 Unknown_Words& last_unknown_words() {
     static Unknown_Words w;
@@ -195,13 +198,16 @@ class Instrm_Reader {
 public:
     Instrm_Reader(std::string file, List_Stream in, Unknown_Words& unknown)
         : file_(std::move(file)), in_(std::move(in)), unknown_(unknown) {
-        unknown_ = {file_, {}, {}};
+        unknown_ = {file_, {}, {}, {}};
     }
 
     // Reads every line; false (error set) at the first failure, and for a
     // file without any instrument keyword (empty, or not an instrument file).
     bool Run() {
         std::string line;
+        // the keywords the file gives, each line with the values it gives:
+        // one given again with other values is said, the last line taken
+        Keyword_Repeats repeats;
         while (in_.Read_Line(line)) {
             std::string_view adj = Trim_Left(line);
             if (Is_Blank(adj) || Is_Comment_Line(adj)) continue;
@@ -210,16 +216,26 @@ public:
             const Keyword_Line kl = Split_Keyword_Line(adj);
             const std::string key = matched_key(kl.keyword);
             const int32_t known = keywords_;
+            line_ = adj;
+            line_number_ = static_cast<std::size_t>(in_.Line_Number());
+            taken_.clear();
             if (!Keyword(key, kl.values)) return false;
-            if (keywords_ == known)
+            if (keywords_ == known) {
                 unknown_.words.emplace_back(adj.substr(0, adj.find(' ')));
-            else
-                unknown_.given.emplace_back(first_name(key));
+                continue;
+            }
+            unknown_.given.emplace_back(first_name(key));
+            // a keyword of a block gives the rows it read too
+            std::string values = taken_.empty() ? std::string(kl.values) : taken_;
+            for (int k = static_cast<int>(line_number_) + 1; taken_.empty() && k <= in_.Line_Number(); ++k)
+                if (!Is_Comment_Line(in_.Line(k))) values += " " + std::string(in_.Line(k));
+            repeats.Note(first_name(key), line_number_, adj, values);
         }
         if (keywords_ == 0) {
             Set_Error_Flag(1, "Error reading the instrument: no instrument keyword found in " + file_);
             return false;
         }
+        unknown_.twice = repeats.Notes(file_);
         return true;
     }
 
@@ -290,9 +306,18 @@ private:
     // (1e300 for a real, 2.5 for a whole number) says which, with the line
     // as written: "..., reading the wavelength (WAVE 1e300 is beyond the
     // largest real, 3.4E+38)".
+    // A line that reads but leaves a value null or a number over ("WAVE
+    // 1,1", "WAVE=,1.54") is refused with its line: "Error in file:
+    // i.instr, WAVE 1,1 on line 3 holds more numbers than the one value
+    // WAVE takes: a decimal is written with a point".
     template <class... T>
     bool Values(std::string_view value, std::string_view suffix, T&... items) {
-        if (List_Read(value, items...).ok()) return true;
+        const Keyword_Values got = List_Read_Keyword(value, items...);
+        if (got.ok()) {
+            taken_ = Fmt_As_Written(value, static_cast<std::size_t>(got.wanted));
+            return true;
+        }
+        if (got.refused()) return Fail(", " + Keyword_Values_Note(line_, key_, got, line_number_));
         const std::string each[] = {Kinds_Of<T>()...};
         std::string kinds;
         for (const std::string& k : each) {
@@ -366,6 +391,9 @@ private:
 
     std::string file_;
     std::string key_;  // the keyword being read
+    std::string line_;              // its line as written, after its blanks
+    std::size_t line_number_ = 0;   // and that line's number
+    std::string taken_;             // the values its line gives, as written (Values), for the lines given twice
     List_Stream in_;
     Unknown_Words& unknown_;  // the words of the file that are no keyword
     int32_t nang_ = 0, ndisp_ = 0;   // motors announced so far
@@ -666,7 +694,9 @@ bool Instrm_Reader::Efficiency_Block(Matrix<float>& m, std::string_view suffix) 
 bool Instrm_Reader::Resolution_Surface(std::string_view value) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
     int32_t r = c.resol_surface_rows, k = c.resol_surface_cols;
-    if (!List_Read(value, r, k).ok() || !table_size_ok(r, k))
+    const Keyword_Values sizes = List_Read_Keyword(value, r, k);
+    if (sizes.refused()) return Fail(", " + Keyword_Values_Note(line_, key_, sizes, line_number_));
+    if (!sizes.ok() || !table_size_ok(r, k))
         return Fail(", reading the dimension of resolution surface of the 2D-detector");
     c.resol_surface_rows = r;
     c.resol_surface_cols = k;
@@ -812,10 +842,17 @@ std::string Instrument_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_
            ", below 0.01: each scan's own wavelength is taken, as for WAVE 0";
 }
 
+std::vector<std::string> Instrument_Twice_Notes(std::string_view file) {
+    const Unknown_Words& unknown = last_unknown_words();
+    if (unknown.file != Trim_Right(file)) return {};
+    return unknown.twice;
+}
+
 std::vector<std::string> Instrument_Read_Notes(const DIFFRACTOMETER_TYPE& instrm, std::string_view file) {
     std::vector<std::string> notes;
     if (std::string wave = Instrument_Wave_Note(instrm, file); !wave.empty()) notes.push_back(std::move(wave));
     for (std::string& note : Instrument_Glued_Notes(file)) notes.push_back(std::move(note));
+    for (std::string& note : Instrument_Twice_Notes(file)) notes.push_back(std::move(note));
     return notes;
 }
 

@@ -157,7 +157,14 @@ void Set_Current_Orient(float wave, const Instrm_Mat3& ub, const Instrm_Mat3& se
 // finite fails with "Instrument file i.instr gives a wavelength that is not
 // a finite number (WAVE inf)", and a UB matrix or setting that cannot be
 // inverted with "Instrument file i.instr gives a singular UB matrix (UBMAT
-// 0 0 0, 0 1 0, 0 0 1)"; none of it is stored.
+// 0 0 0, 0 1 0, 0 0 1)"; none of it is stored. A keyword line gives its
+// keyword exactly its values: one that leaves a value null ("WAVE=,1.54",
+// "WAVE /") or holds more numbers than its keyword takes ("WAVE 1,1", a
+// decimal comma) fails with the line (List_Read_Keyword, Keyword_Values_Note
+// of runtime/vtlo_listread.h): "Error in file: i.instr, WAVE 1,1 on line 3
+// holds more numbers than the one value WAVE takes: a decimal is written
+// with a point"; a word after the values ("DIST_DET 400.0 mm") is passed
+// over.
 void Read_Current_Instrm(std::string_view file_name);
 
 // What a program takes of the instrument's detector, for Detector_Problem.
@@ -224,10 +231,18 @@ std::vector<std::string> Instrument_Glued_Notes(std::string_view file);
 // wavelength is taken, as for WAVE 0".
 std::string Instrument_Wave_Note(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
 
+// The lines a program says after reading the instrument file (the file
+// last read, else none), one for each keyword the file gives on lines of
+// different values, naming them and the one taken, the last (Keyword_Repeats
+// of runtime/vtlo_listread.h): "WAVE is given twice in i.instr with
+// different values (line 3: WAVE 1.1; line 9: WAVE 1.2): line 9, the last,
+// is taken"; a keyword of a block gives its rows too.
+std::vector<std::string> Instrument_Twice_Notes(std::string_view file);
+
 // What a program that takes each scan's own wavelength below WAVE 0.01 says
 // after reading the instrument file, in order: Instrument_Wave_Note's line
-// (where there is one), then each of Instrument_Glued_Notes. The program
-// gives each its own prefix and stream.
+// (where there is one), then each of Instrument_Glued_Notes and of
+// Instrument_Twice_Notes. The program gives each its own prefix and stream.
 std::vector<std::string> Instrument_Read_Notes(const DIFFRACTOMETER_TYPE& instrm, std::string_view file);
 
 // Empty when a scan's own wavelength (taken where the instrument's WAVE is

@@ -405,6 +405,9 @@ public:
         return res;
     }
 
+    // Where the read stands in its current line.
+    std::size_t Position() const { return pos_; }
+
 private:
     static bool Is_Number(Item_Kind k) {
         return k == Item_Kind::I32 || k == Item_Kind::I64 || k == Item_Kind::F32 || k == Item_Kind::F64;
@@ -684,7 +687,9 @@ private:
 
 List_Result Read_Items(Line_Source& src, std::string_view first_line, const Item_List& items) {
     Reader r(src, first_line);
-    return r.Run(items);
+    List_Result res = r.Run(items);
+    res.end = r.Position();
+    return res;
 }
 
 List_Result Read_One_Line(std::string_view line, const Item_List& items) {
@@ -719,6 +724,158 @@ bool Real_Form(std::string_view t) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Is_Separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/' || c == '\r' || c == '\n'; }
+
+// A text that reads as one number: a real in one of the reader's forms
+// (also beyond the range of a double, "1e999"), or what the reader takes as
+// one real ("inf", "nan", "2*1.5").
+bool Number_Word(std::string_view t) {
+    if (t.empty()) return false;
+    if (Real_Form(t)) return true;
+    double d = 0;
+    const List_Result r = List_Read(t, d);
+    return r.ok() && r.values == 1 && r.end == t.size();
+}
+
+// Whether the text writes a decimal with a comma: a comma with digits right
+// before and after it, the number before it digits alone after an optional
+// sign, the one after it digits alone ("1,1", "-2,0", "400,5").
+bool Writes_Decimal_Comma(std::string_view t) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t p = 1; p + 1 < t.size(); ++p) {
+        if (t[p] != ',' || !digit(t[p - 1]) || !digit(t[p + 1])) continue;
+        std::size_t b = p;
+        while (b > 0 && digit(t[b - 1])) --b;
+        if (b > 0 && (t[b - 1] == '-' || t[b - 1] == '+')) --b;
+        if (b > 0 && !Is_Separator(t[b - 1]) && t[b - 1] != '=' && t[b - 1] != ':') continue;
+        std::size_t e = p + 1;
+        while (e < t.size() && digit(t[e])) ++e;
+        if (e < t.size() && !Is_Separator(t[e])) continue;
+        return true;
+    }
+    return false;
+}
+
+// The items of a value text as the reader splits them, as written.
+std::vector<std::string> Items_Of(std::string_view t) {
+    std::size_t words = 1;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (Is_Separator(t[i])) ++words;
+    std::vector<std::string> items(words);
+    const List_Result r = List_Read(t, items);
+    items.resize(static_cast<std::size_t>(std::clamp(r.items, 0, static_cast<int>(words))));
+    return items;
+}
+
+}  // namespace
+
+namespace listread_detail {
+
+Keyword_Values Read_Keyword_Items(std::string_view values, const Item_List& items) {
+    Keyword_Values v;
+    for (const Item_Ref& r : items) v.wanted += static_cast<int>(r.count);
+    v.read = Read_One_Line(values, items);
+    if (!v.read.ok()) return v;
+    v.null = v.read.values < v.wanted;
+    v.slash = v.read.items < v.wanted;
+    // what follows the values: past the blanks and at most one comma, or
+    // the "/" that ended them, the next item
+    const std::string_view rest = values.substr(std::min(v.read.end, values.size()));
+    std::size_t at = 0;
+    auto blanks = [&] {
+        while (at < rest.size() && (rest[at] == ' ' || rest[at] == '\t')) ++at;
+    };
+    blanks();
+    if (at < rest.size() && (rest[at] == ',' || rest[at] == '/')) {
+        ++at;
+        blanks();
+    }
+    std::size_t e = at;
+    while (e < rest.size() && !Is_Separator(rest[e])) ++e;
+    const std::string_view next = rest.substr(at, e - at);
+    if (Number_Word(next)) {
+        v.left_over = std::string(next);
+        v.decimal_comma = Writes_Decimal_Comma(values);
+    }
+    return v;
+}
+
+}  // namespace listread_detail
+
+std::string Keyword_Values_Note(std::string_view line, std::string_view keyword, const Keyword_Values& v,
+                                std::size_t line_number, std::string_view file) {
+    std::string note(Trim_Both(line));
+    if (line_number > 0) note += " on line " + std::to_string(line_number);
+    if (!file.empty()) note += (line_number > 0 ? " of " : " in ") + std::string(file);
+    const std::string key(keyword);
+    const std::string taken = v.wanted == 1 ? "the one value " + key + " takes"
+                                            : "the " + std::to_string(v.wanted) + " values " + key + " takes";
+    if (v.null) {
+        note += v.wanted == 1 ? " leaves the value of " + key + " empty"
+                              : " leaves one of " + taken + " empty";
+        return note + (v.slash ? ": a \"/\" ends the values" : ": a comma with nothing before it gives no value");
+    }
+    note += " holds more numbers than " + taken;
+    if (v.decimal_comma) note += ": a decimal is written with a point";
+    return note;
+}
+
+bool List_Same_Values(std::string_view a, std::string_view b) {
+    const std::vector<std::string> x = Items_Of(a), y = Items_Of(b);
+    if (x.size() != y.size()) return false;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        if (x[k] == y[k]) continue;
+        double p = 0, q = 0;
+        const List_Result rp = List_Read(x[k], p), rq = List_Read(y[k], q);
+        if (!(rp.ok() && rp.values == 1 && rq.ok() && rq.values == 1 && p == q)) return false;
+    }
+    return true;
+}
+
+void Keyword_Repeats::Note(std::string_view keyword, std::size_t line_number, std::string_view line,
+                           std::string_view values) {
+    auto k = std::find_if(keywords_.begin(), keywords_.end(), [&](const Keyword& e) { return e.name == keyword; });
+    if (k == keywords_.end()) k = keywords_.insert(keywords_.end(), Keyword{std::string(keyword), {}});
+    k->lines.push_back({line_number, std::string(Trim_Both(line)), std::string(values)});
+}
+
+void Keyword_Repeats::Note_Text(std::string_view keyword, std::size_t line_number, std::string_view line,
+                                std::string_view text) {
+    Note(keyword, line_number, line, text);
+    std::find_if(keywords_.begin(), keywords_.end(), [&](const Keyword& e) { return e.name == keyword; })
+        ->lines.back()
+        .text = true;
+}
+
+std::string Keyword_Repeats::Note_Of(std::string_view keyword, std::string_view file, bool first_taken) const {
+    const auto k = std::find_if(keywords_.begin(), keywords_.end(), [&](const Keyword& e) { return e.name == keyword; });
+    if (k == keywords_.end() || k->lines.size() < 2) return {};
+    const std::vector<Given>& g = k->lines;
+    auto same = [&](const Given& l) {
+        return l.text || g[0].text ? l.values == g[0].values : List_Same_Values(l.values, g[0].values);
+    };
+    if (std::all_of(g.begin() + 1, g.end(), same)) return {};
+    std::string note = k->name + " is given " + (g.size() == 2 ? std::string("twice") : std::to_string(g.size()) + " times");
+    if (!file.empty()) note += " in " + std::string(file);
+    note += " with different values (";
+    for (std::size_t i = 0; i < g.size(); ++i)
+        note += (i ? "; line " : "line ") + std::to_string(g[i].line_number) + ": " + g[i].line;
+    const Given& taken = first_taken ? g.front() : g.back();
+    return note + "): line " + std::to_string(taken.line_number) + (first_taken ? ", the first," : ", the last,") +
+           " is taken";
+}
+
+std::vector<std::string> Keyword_Repeats::Notes(std::string_view file, std::initializer_list<std::string_view> first) const {
+    std::vector<std::string> notes;
+    for (const Keyword& k : keywords_) {
+        const bool first_taken = std::find(first.begin(), first.end(), k.name) != first.end();
+        if (std::string note = Note_Of(k.name, file, first_taken); !note.empty()) notes.push_back(std::move(note));
+    }
+    return notes;
+}
 
 bool List_Line_Name(std::string_view line, std::string& name) {
     name.clear();

@@ -53,6 +53,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -73,6 +74,9 @@ struct List_Result {
     // Of those, the items that received a value (null values not counted):
     // "1,,3" gives items 3, values 2; "/" and "," give values 0.
     int values = 0;
+    // Where the read stopped in the line it ended on (0-based): after its
+    // last value, or on the "/" that ended the list.
+    std::size_t end = 0;
     std::string message;  // empty when Ok
 
     bool ok() const { return status == Read_Status::Ok; }
@@ -273,6 +277,117 @@ List_Number_Check List_Check_Numbers(std::string_view values, std::string_view k
 // numbers", "tol x cannot be read as a real".
 std::string List_Fault_Line(std::string_view keyword, std::string_view values, std::string_view kinds,
                             const List_Number_Check& check);
+
+// ---- The values of a keyword line ----
+//
+// A keyword line gives its keyword exactly its values, or it is refused: the
+// values are read (one-line mode) and the read is asked how many values it
+// got and what it left. Every keyword reader reads the values of a keyword
+// of a fixed number of values through List_Read_Keyword and refuses what
+// it answers not ok() with Keyword_Values_Note, in both generations.
+//  - null: the read is ok, but a value was left null: a comma right after
+//    the keyword's separator ("WAVE=,1.54", "WAVE , , 1.54", "WAVE,,1.54"),
+//    two commas, a comma ending the line before the last value, or a "/"
+//    before the last value ("WAVE /", "srang 0.1/"): the item keeps what it
+//    held, which would stand for a value the line never gave.
+//  - left_over: the first number after the values the keyword takes, as
+//    written ("WAVE 1,1" leaves "1", "DET_OFF 3,0 6,0 -2,0" leaves "0",
+//    "WAVE 1.54/2" leaves "2"): a number the reader would pass over. What
+//    is no number (a word, a comment: "DIST_DET 400.0 mm", "WAVE 1.1 ! A")
+//    keeps its meaning: it is passed over, and with it all that follows.
+//  - decimal_comma: a number is left over and the text writes one like a
+//    decimal with a comma, digits on both sides of a comma and no blank
+//    ("1,1", "400,5", "0,35").
+// A read that is not ok (a value that does not read, too few values) is the
+// reader's own failure, as before; null and left_over are then not looked
+// at.
+struct Keyword_Values {
+    List_Result read;           // the read of the items
+    int wanted = 0;             // the items the keyword takes (each element counted)
+    bool null = false;          // a value left null (see above)
+    bool slash = false;         // of null: a "/" ended the values before the last
+    std::string left_over;      // the first number left over, as written; empty for none
+    bool decimal_comma = false;
+    // Every item got a value and no number is left over.
+    bool ok() const { return read.ok() && !null && left_over.empty(); }
+    // The values read, but they are not the keyword's (null or a number
+    // left over): the line is refused with Keyword_Values_Note.
+    bool refused() const { return read.ok() && !ok(); }
+};
+
+namespace listread_detail {
+Keyword_Values Read_Keyword_Items(std::string_view values, const Item_List& items);
+}  // namespace listread_detail
+
+// Reads the items from the value text of a keyword line (what follows the
+// keyword and its separator, Split_Keyword_Line) and says what the line
+// left (see above). The items hold what was read, as List_Read leaves them.
+template <class... T>
+Keyword_Values List_Read_Keyword(std::string_view values, T&&... items) {
+    static_assert((listread_detail::Item_Ok<T> && ...), "list-directed items must be variables or views");
+    listread_detail::Item_List refs;
+    (listread_detail::Add(refs, items), ...);
+    return listread_detail::Read_Keyword_Items(values, refs);
+}
+
+// The one line said of a keyword line whose values are refused (v.refused()):
+// the line as written (line, trimmed), where it stands (" on line 3" when
+// line_number is above 0, " of run.vtl" after it, or " in run.vtl" alone,
+// when file is given), and why, keyword named as the reader knows it:
+//   "WAVE 1,1 on line 3 holds more numbers than the one value WAVE takes: a
+//    decimal is written with a point"
+//   "DET_OFF 3 6 -2 5 on line 9 holds more numbers than the 3 values DET_OFF
+//    takes"
+//   "WAVE=,1.54 on line 3 leaves the value of WAVE empty: a comma with nothing
+//    before it gives no value"
+//   "srang 0.1 / on line 4 leaves one of the 2 values srang takes empty: a
+//    "/" ends the values"
+// A reader whose message names the file already gives none.
+std::string Keyword_Values_Note(std::string_view line, std::string_view keyword, const Keyword_Values& v,
+                                std::size_t line_number = 0, std::string_view file = {});
+
+// Whether two value texts give the same values: item by item as the reader
+// splits them (blanks, tabs and commas between them, a quoted item without
+// its quotes), each pair the same text or the same number ("1.1" and
+// "1.10", "400" and "4e2"), as many items in both.
+bool List_Same_Values(std::string_view a, std::string_view b);
+
+// The lines of a file that give one keyword more than once. A reader notes
+// each keyword line it takes (Note: the keyword as the reader knows it, its
+// line number, the line as written and the values it takes, as a text); a
+// keyword whose lines give different values (List_Same_Values) is said,
+// naming every line of it and the one the run takes: the last, or the
+// first for a keyword of which the reader takes only its first line.
+class Keyword_Repeats {
+public:
+    void Note(std::string_view keyword, std::size_t line_number, std::string_view line, std::string_view values);
+    // The same for a keyword whose value is one text taken whole (a file
+    // name, a method): two lines differ where their texts do.
+    void Note_Text(std::string_view keyword, std::size_t line_number, std::string_view line, std::string_view text);
+    // One line for each keyword given on lines of different values, in the
+    // order the keywords were first given, file naming the file; keywords in
+    // first are taken from their first line:
+    //   "WAVE is given twice in F.instr with different values (line 3: WAVE
+    //    1.1; line 9: WAVE 1.2): line 9, the last, is taken"
+    //   "area is given 3 times in run.vtl with different values (...): line
+    //    4, the first, is taken"
+    std::vector<std::string> Notes(std::string_view file, std::initializer_list<std::string_view> first = {}) const;
+    // The same for one keyword; empty when its lines agree (or it has one).
+    std::string Note_Of(std::string_view keyword, std::string_view file, bool first_taken = false) const;
+    void Clear() { keywords_.clear(); }
+
+private:
+    struct Given {
+        std::size_t line_number;
+        std::string line, values;
+        bool text = false;  // values is one text, compared whole
+    };
+    struct Keyword {
+        std::string name;
+        std::vector<Given> lines;
+    };
+    std::vector<Keyword> keywords_;
+};
 
 struct FILE_TYPE;
 

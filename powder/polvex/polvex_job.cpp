@@ -75,6 +75,9 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
     bool is_calib_file = false, is_calib_path = false, is_instrument = false;
     // the axis values as the job wrote them, for the messages
     std::string min_text, max_text, delta_text;
+    // the values each keyword's lines gave: the last line stands, and lines
+    // of other values are said
+    Keyword_Repeats repeats;
 
     for (int32_t i = 1; i <= job.line_count; ++i) {
         const std::string_view line = Trim_Left(job.line(i));
@@ -84,6 +87,20 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
         const Keyword_Line kl = Split_Keyword_Line(line);
         const std::string keyword = Lower_Case(kl.keyword);
         const std::string_view value = kl.values;
+        // a line that reads but is not its keyword's values (a value left
+        // null, a number left over: "monitor 1000,5", "gamma=,30") stops the
+        // reading, named with its line
+        auto refused = [&](const Keyword_Values& got) {
+            if (!got.refused()) return false;
+            fail("read_vtl: " + Keyword_Values_Note(line, keyword, got, static_cast<std::size_t>(i), job.file_name));
+            return true;
+        };
+        auto given = [&](std::size_t n) {
+            repeats.Note(keyword, static_cast<std::size_t>(i), line, Fmt_As_Written(value, n));
+        };
+        auto given_text = [&](std::string_view text) {
+            repeats.Note_Text(keyword, static_cast<std::size_t>(i), line, text);
+        };
 
         if (keyword == "align") {
             vtl.align = true;
@@ -98,18 +115,25 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
                 return fail("read_vtl: calibration file " + name + " " + problem + List_Name_Comment_Note(name));
             vtl.calibration_file = name;
             is_calib_file = true;
+            given_text(name);
         } else if (keyword == "calibration_gen") {
             const std::string_view gen = Trim_Both(value);
-            if (!gen.empty()) vtl.calibration_gen = std::string(gen.substr(0, 7));
+            if (!gen.empty()) {
+                vtl.calibration_gen = std::string(gen.substr(0, 7));
+                given_text(vtl.calibration_gen);
+            }
         } else if (keyword == "calibration_path") {
             std::string item;
             if (List_Read(value, item).ok()) is_calib_path = true;
             vtl.calibration_path = std::string(Trim_Left(value));
+            given_text(vtl.calibration_path);
         } else if (keyword == "delta_tth" || keyword == "gamma" || keyword == "tth_min" || keyword == "tth_max") {
             // a word changes nothing; a number no real holds (1e300), or one
             // that is not finite, would put every point at no angle
             float v = 0;
-            if (!List_Read(value, v).ok()) {
+            const Keyword_Values got = List_Read_Keyword(value, v);
+            if (refused(got)) return;
+            if (!got.ok()) {
                 const List_Number_Check c = List_Check_Numbers(value, "R");
                 if (c.unusable()) return fail("read_vtl: " + List_Fault_Line(keyword, value, "R", c));
                 // a word changes nothing, and is said
@@ -117,6 +141,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
                 continue;
             }
             if (!std::isfinite(v)) return fail("read_vtl: " + keyword + " " + Fmt_As_Written(value) + " must be finite");
+            given(1);
             if (keyword == "delta_tth") {
                 vtl.delta_tth = v;
                 vtl.is_delta_tth = true;
@@ -135,7 +160,9 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             }
         } else if (keyword == "monitor") {
             float v = 0;
-            const bool read = List_Read(value, v).ok();
+            const Keyword_Values got = List_Read_Keyword(value, v);
+            if (refused(got)) return;
+            const bool read = got.ok();
             vtl.monitor = read ? v : 100000.0f;
             // a monitor that is not positive would turn every intensity
             // into 0 or its negative, one that no real holds (1e300) into
@@ -148,6 +175,8 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (!why.empty()) {
                 warn(why + ": default 100000.0 used");
                 vtl.monitor = 100000.0f;
+            } else {
+                given(1);
             }
         } else if (keyword == "instrument_file") {
             const std::string name = List_Name_Value(value);
@@ -157,6 +186,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             Clear_Error();
             Read_Current_Instrm(name);
             if (Lib_Error.flag) return fail(Lib_Error.msg);
+            given_text(name);
             // the two-theta of a cell comes from the distance and both pixel sizes
             const std::string bad = Detector_Problem(
                 Current_Instrm, name, Detector_Uses_Distance | Detector_Uses_Pixel_Width | Detector_Uses_Pixel_Height);
@@ -177,9 +207,12 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (text.find_first_of("/\\") != std::string_view::npos)
                 return fail("read_vtl: label must not contain a folder separator");
             vtl.label = std::string(text);
+            given_text(vtl.label);
         } else if (keyword == "rectangle") {
             int32_t height = 0, centre = 0;
-            if (!List_Read(value, height, centre).ok()) {
+            const Keyword_Values got = List_Read_Keyword(value, height, centre);
+            if (refused(got)) return;
+            if (!got.ok()) {
                 const List_Number_Check c = List_Check_Numbers(value, "NN");
                 return fail(c.unusable() ? "read_vtl: " + List_Fault_Line(keyword, value, "NN", c)
                                          : "read_vtl: error reading integration area");
@@ -190,9 +223,12 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             vtl.rect_height = height;
             vtl.rect_centre = centre;
             vtl.is_rectangle = true;
+            given(2);
         } else if (keyword == "scans") {
             int32_t n = 0;
-            if (!List_Read(value, n).ok()) {
+            const Keyword_Values got = List_Read_Keyword(value, n);
+            if (refused(got)) return;
+            if (!got.ok()) {
                 const List_Number_Check c = List_Check_Numbers(value, "N");
                 return fail(c.unusable() ? "read_vtl: " + List_Fault_Line(keyword, value, "N", c)
                                          : "read_vtl: error reading scan list");
@@ -226,13 +262,18 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             // one scan named twice, or scans of one name in two folders:
             // summed twice, or its pattern file written for both
             if (const std::string same = Nexus_Same_File_Code(names); !same.empty()) return fail("read_vtl: " + same);
-            // a later scans line replaces the list
+            // a later scans line replaces the list, said where it names others
+            std::string listed;
+            for (const std::string& name : names) listed += name + '\n';
+            given_text(listed);
             vtl.scans = std::move(names);
             vtl.nscans = n;
         } else if (keyword == "sum") {
             vtl.sum = true;
             int32_t n = 0;
-            const bool read = List_Read(value, n).ok();
+            const Keyword_Values got = List_Read_Keyword(value, n);
+            if (!Is_Blank(value) && refused(got)) return;
+            const bool read = got.ok();
             vtl.nsum = read ? std::max(n, 0) : 0;
             // all scans, as without a value, and said where the value was
             // a number of no use: below 0, or one no count holds
@@ -241,6 +282,8 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
                 warn(List_Fault_Line(keyword, value, "N", c) + ": all scans summed");
             else if (read && n < 0)
                 warn("sum " + Fmt_As_Written(value) + " is below 0: all scans summed");
+            else
+                given(1);
         } else if (const std::string note = Polvex_Glued_Note(line); !note.empty()) {
             // a keyword glued to its value by a character that is no
             // separator: its line is no keyword line of the job, and is
@@ -261,6 +304,7 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
         }
     }
 
+    for (const std::string& note : repeats.Notes(job.file_name)) std::cout << "     => " << note << '\n';
     // without an instrument every scan would be skipped as of another detector size
     if (vtl.nscans >= 1 && !is_instrument) {
         const std::string glued = Glued_Keyword_Note("instrument_file", job);

@@ -3,8 +3,13 @@
 // file order, each acting when reached and again when
 // repeated; the instrument file it names is read into Current_Instrm and
 // handed to the geometry module; the calibration to apply is decided at the
-// end. Failures return ierr 1 with the message in ERR_MESS; the only output
-// is the warnings, behind four blanks, on standard output.
+// end. A line that reads but is not its keyword's values, one holding more
+// numbers than the keyword takes ("monitor 1000,5", a decimal comma) or
+// leaving a value null ("gamma=,30", "gamma /"), is a failure naming the
+// line (Keyword_Values_Note); a keyword given again with other values is
+// said with every line of it, the last taken. Failures return ierr 1 with
+// the message in ERR_MESS; the only output is the warnings and notes,
+// behind four blanks, on standard output.
 #pragma once
 
 #include <cstdint>

@@ -56,12 +56,6 @@ std::string rest_after_word(std::string_view line) { return std::string(Trim_Bot
 // The keyword of a line as it is written, lower-cased.
 std::string keyword_of(std::string_view line) { return Lower_Case(Split_Keyword_Line(line).keyword); }
 
-// Reads the values after the keyword of a line; true when all were read.
-template <class... T>
-bool read_values(std::string_view line, T&... items) {
-    return List_Read(Ombrix_Keyword_Values(line), items...).ok();
-}
-
 // The keyword and the first n values of a line as they are written there,
 // one blank between them: how a warning names a value it refuses.
 std::string as_written(std::string_view line, std::size_t n) {
@@ -113,24 +107,34 @@ std::string unusable_number(std::string_view line, std::string_view kinds, const
 
 using Values = std::array<double, 3>;
 
-// Reads the values of a line as the kinds say into v (what v holds stays
-// where the line gives a null value); false when they do not read.
+// Reads the values of a line as the kinds say into v, which changes only
+// when they are the keyword's values (List_Read_Keyword: got.ok()); got
+// says what the line gave.
 template <class... T, std::size_t... I>
-bool read_as(std::string_view values, Values& v, std::index_sequence<I...>) {
+Keyword_Values read_as(std::string_view values, Values& v, std::index_sequence<I...>) {
     std::tuple<T...> t{static_cast<T>(v[I])...};
-    if (!std::apply([&](auto&... x) { return List_Read(values, x...).ok(); }, t)) return false;
-    ((v[I] = static_cast<double>(std::get<I>(t))), ...);
-    return true;
+    const Keyword_Values got = std::apply([&](auto&... x) { return List_Read_Keyword(values, x...); }, t);
+    if (got.ok()) ((v[I] = static_cast<double>(std::get<I>(t))), ...);
+    return got;
 }
 template <class... T>
-bool read_as(std::string_view values, Values& v) {
+Keyword_Values read_as(std::string_view values, Values& v) {
     return read_as<T...>(values, v, std::index_sequence_for<T...>{});
 }
-bool read_kinds(std::string_view values, std::string_view kinds, Values& v) {
+Keyword_Values read_kinds(std::string_view values, std::string_view kinds, Values& v) {
     if (kinds == "R") return read_as<float>(values, v);
     if (kinds == "RR") return read_as<float, float>(values, v);
     if (kinds == "RNR") return read_as<float, int32_t, float>(values, v);
     return read_as<int32_t, int32_t, int32_t>(values, v);  // "NNN"
+}
+
+// A line that reads but is not its keyword's values (a value left null, a
+// number left over: "monitor 1000,5", "monitor=,70000") stops the run,
+// naming the line, where it stands and the job.
+void refuse_values(std::string_view line, int32_t line_number, std::string_view keyword, const Keyword_Values& got) {
+    Ombrix_Program_Error.set("read_vtl: " + Keyword_Values_Note(line, keyword, got,
+                                                               static_cast<std::size_t>(line_number),
+                                                               Ombrix_Job_File.file_name));
 }
 
 // A real above 0: intensities are scaled by the monitor, boxes by the
@@ -274,18 +278,28 @@ std::string unreadable_warning(const Ombrix_Job_Value& row, const Values& held, 
     return (stop == std::string::npos ? warning : warning.substr(0, stop)) + earlier + ".";
 }
 
-// One line of a value keyword: its values stored, or its warning (the field
-// keeps what it held). True when the values were stored without a fault.
-bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, OMBRIX_VTL_TYPE& vtl, float reach) {
+// One line of a value keyword (line_number its number in the job): its
+// values stored, or its warning (the field keeps what it held); a line that
+// is not its keyword's values stops the run (refuse_values). True when the
+// values were stored without a fault; stored, when given, says whether
+// they were stored.
+bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, int32_t line_number, OMBRIX_VTL_TYPE& vtl,
+                     float reach, bool* stored = nullptr) {
     const std::string values = rest_after_word(line);
     const Values held = row.load(vtl);
     Values v = held;
+    if (stored) *stored = false;
     // what the field keeps, named as its default or as the earlier line's
     auto keeps = [&] {
         if (row.stored_with_fault && !row.fault(held, reach).empty()) return std::string(": the run chooses the box");
         return kept(Ombrix_Values_Text(row, held), holds_default(row, held));
     };
-    if (!read_kinds(values, row.kinds, v)) {
+    const Keyword_Values got = read_kinds(values, row.kinds, v);
+    if (got.refused()) {
+        refuse_values(line, line_number, row.keyword, got);
+        return false;
+    }
+    if (!got.ok()) {
         // a number no field of its kind holds (1e300, 2.5 for a whole
         // number) is one the run cannot use, not one it cannot read
         const List_Number_Check c = List_Check_Numbers(values, row.kinds);
@@ -294,7 +308,10 @@ bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, OMBRIX_
         return false;
     }
     const std::string why = row.fault(v, reach);
-    if (why.empty() || row.stored_with_fault) row.store(vtl, v);
+    if (why.empty() || row.stored_with_fault) {
+        row.store(vtl, v);
+        if (stored) *stored = true;
+    }
     if (why.empty()) return true;
     warn(as_written(line, row.kinds.size()) + why +
          (row.stored_with_fault ? std::string(": the run chooses the box") : keeps()));
@@ -354,10 +371,13 @@ std::string job_glued_note(std::string_view kw) {
 }
 
 void get_instrument(OMBRIX_VTL_TYPE& vtl) {
+    // each line is read in turn, the last standing: lines naming other files are said
+    Keyword_Repeats repeats;
     for (int32_t i = 1; i <= job_lines(); ++i) {
         const std::string& line = job_line(i);
         if (!keyword_is(line, "instrument_file")) continue;
         std::string name = List_Name_Value(rest_after_word(line));
+        repeats.Note_Text("instrument_file", static_cast<std::size_t>(i), line, name);
         const std::string problem = Input_File_Problem(name);
         if (!problem.empty()) {
             Ombrix_Program_Error.set("get_instrument: Instrument file " + std::string(Trim_Right(name)) + " " + problem +
@@ -387,6 +407,7 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl) {
         return;
     }
     for (const std::string& note : Instrument_Read_Notes(Current_Instrm, vtl.instrument_file)) warn(note);
+    for (const std::string& note : repeats.Notes(Ombrix_Job_File.file_name)) warn(note);
 }
 
 void get_area(OMBRIX_VTL_TYPE& vtl) {
@@ -395,11 +416,22 @@ void get_area(OMBRIX_VTL_TYPE& vtl) {
     vtl.Xmax = nh;
     vtl.Zmin = 1;
     vtl.Zmax = nv;
+    // only the first area line is read: later ones of other values are said
+    Keyword_Repeats repeats;
+    for (int32_t i = 1; i <= job_lines(); ++i) {
+        std::string line(Trim_Left(job_line(i)));
+        if (keyword_is(line, "area")) repeats.Note("area", static_cast<std::size_t>(i), line, rest_after_word(line));
+    }
     for (int32_t i = 1; i <= job_lines(); ++i) {
         std::string line(Trim_Left(job_line(i)));
         if (!keyword_is(line, "area")) continue;
         int32_t zmin = 1, zmax = nv, xmin = 1, xmax = nh;
-        if (read_values(line, zmin, zmax, xmin, xmax)) {
+        const Keyword_Values got = List_Read_Keyword(Ombrix_Keyword_Values(line), zmin, zmax, xmin, xmax);
+        if (got.refused()) {
+            refuse_values(line, i, "area", got);
+            return;
+        }
+        if (got.ok()) {
             zmin = std::max(zmin, 1);
             zmax = std::min(zmax, nv);
             xmin = std::max(xmin, 1);
@@ -429,13 +461,17 @@ void get_area(OMBRIX_VTL_TYPE& vtl) {
         }
         break;
     }
+    for (const std::string& note : repeats.Notes(Ombrix_Job_File.file_name, {"area"})) warn(note);
 }
 
 void get_method(OMBRIX_VTL_TYPE& vtl) {
     vtl.method = "box";
+    // the last method line stands: lines of other methods are said
+    Keyword_Repeats repeats;
     for (int32_t i = 1; i <= job_lines(); ++i) {
         std::string line(Trim_Left(job_line(i)));
-        if (keyword_is(line, "method")) {
+        const bool given = keyword_is(line, "method");
+        if (given) {
             vtl.method = Lower_Case(rest_after_word(line));
             if (vtl.method.size() > 20) vtl.method = std::string(Trim_Right(vtl.method.substr(0, 20)));
         }
@@ -444,16 +480,21 @@ void get_method(OMBRIX_VTL_TYPE& vtl) {
             warn("Unknown integration method (method" + (vtl.method.empty() ? "" : " " + vtl.method) +
                  "). Default integration method (box) will be used.");
             vtl.method = "box";
+        } else if (given) {
+            repeats.Note_Text("method", static_cast<std::size_t>(i), line, vtl.method);
         }
     }
+    for (const std::string& note : repeats.Notes(Ombrix_Job_File.file_name)) warn(note);
 }
 
-void get_test_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl) {
-    apply_job_value(*Ombrix_Job_Value_Of("test_box"), Trim_Both(job_line(line_index)), vtl, Ombrix_Reach());
+void get_test_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl, bool* stored) {
+    apply_job_value(*Ombrix_Job_Value_Of("test_box"), Trim_Both(job_line(line_index)), line_index, vtl,
+                    Ombrix_Reach(), stored);
 }
 
-void get_weak_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl) {
-    apply_job_value(*Ombrix_Job_Value_Of("weak_box"), Trim_Both(job_line(line_index)), vtl, Ombrix_Reach());
+void get_weak_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl, bool* stored) {
+    apply_job_value(*Ombrix_Job_Value_Of("weak_box"), Trim_Both(job_line(line_index)), line_index, vtl,
+                    Ombrix_Reach(), stored);
 }
 
 void get_user_hkl(OMBRIX_VTL_TYPE& vtl) {
@@ -495,6 +536,9 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
     // What the instrument's wavelength reaches (0: each scan gives its own).
     const float reach = Ombrix_Reach();
     std::string srang_line;  // the srang line that stands, as written
+    // the values each keyword's lines gave: the last line stands, and lines
+    // of other values are said
+    Keyword_Repeats repeats;
 
     for (int32_t i = 1; i <= job_lines(); ++i) {
         std::string line(Trim_Both(job_line(i)));
@@ -503,27 +547,34 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
         get_keyword(line, word, length, 100);
         if (length < 0) continue;
         std::string kw(Trim_Right(std::string_view(word).substr(0, std::min<std::size_t>(length, word.size()))));
+        bool stored = false;
         if (kw == "append") {
             vtl.append = true;
         } else if (kw == "library") {
             vtl.library_named = true;
             vtl.library_file = List_Name_Value(Ombrix_Keyword_Values(line));
+            repeats.Note_Text(kw, static_cast<std::size_t>(i), line, vtl.library_file);
         } else if (kw == "integrate") {
             vtl.integrate = true;
         } else if (kw == "test_box") {
-            get_test_box(i, vtl);
+            get_test_box(i, vtl, &stored);
         } else if (kw == "weak_box") {
-            get_weak_box(i, vtl);
+            get_weak_box(i, vtl, &stored);
         } else if (kw == "user_hkl") {
             get_user_hkl(vtl);
         } else if (kw == "nolib") {
             vtl.use_library = false;
         } else if (const Ombrix_Job_Value* row = Ombrix_Job_Value_Of(kw)) {
-            if (apply_job_value(*row, line, vtl, reach) && kw == "srang") srang_line = as_written(line, 2);
+            if (apply_job_value(*row, line, i, vtl, reach, &stored) && kw == "srang") srang_line = as_written(line, 2);
         } else {
             warn_glued(line, vtl, reach);
         }
+        if (Ombrix_Program_Error.flag) return;
+        if (stored)
+            repeats.Note(kw, static_cast<std::size_t>(i), line,
+                         Fmt_As_Written(rest_after_word(line), Ombrix_Job_Value_Of(kw)->kinds.size()));
     }
+    for (const std::string& note : repeats.Notes(Ombrix_Job_File.file_name)) warn(note);
     // A range that goes beyond what the wavelength reaches is listed up to
     // the reach alone (see Ombrix_List_Limit), and the user is told.
     if (!srang_line.empty() && reach > 0.0f && vtl.srang[1] > reach)
@@ -559,6 +610,13 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
             // a number no count holds (1e300, 2.5) is named as written
             const List_Number_Check c = nw < 1 ? List_Number_Check{} : List_Check_Numbers(words[0], "N");
             Ombrix_Program_Error.set(c.unusable() ? "get_scans: scans " + c.text + c.reason : read_error);
+            return;
+        }
+        // the count and nothing more: "scans 2,5" is no count of 2
+        int32_t whole_count = 0;
+        if (const Keyword_Values whole = List_Read_Keyword(kl.values, whole_count); whole.refused()) {
+            Ombrix_Program_Error.set("get_scans: " +
+                                     Keyword_Values_Note(line, "scans", whole, static_cast<std::size_t>(i), job));
             return;
         }
         // A count below 1 names no scan: the run would replace the last

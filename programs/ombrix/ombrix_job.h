@@ -7,8 +7,15 @@
 // the keyword and the value as written (a number no field holds, 1e300 or a
 // fraction where a whole number is due, is one the run cannot use, never an
 // unreadable one); either way the field keeps what it held (the default or
-// an earlier line's value). The value keywords, their defaults and their
-// rules are one table, Ombrix_Job_Values.
+// an earlier line's value). A line that reads but is not its keyword's
+// values, one holding more numbers than the keyword takes ("monitor
+// 1000,5", a decimal comma) or leaving a value null ("monitor=,70000",
+// "monitor /"), stops the reading with its line ("read_vtl: monitor 1000,5
+// on line 7 of run.vtl holds more numbers than the one value monitor takes:
+// a decimal is written with a point"). A keyword given on lines of other
+// values is said, with the line that stands: the last, the first for area
+// and crystal_file. The value keywords, their defaults and their rules are
+// one table, Ombrix_Job_Values.
 #pragma once
 
 #include <array>
@@ -68,8 +75,10 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl);
 void get_area(OMBRIX_VTL_TYPE& vtl);
 void get_method(OMBRIX_VTL_TYPE& vtl);
 void get_parameters(OMBRIX_VTL_TYPE& vtl);
-void get_test_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl);
-void get_weak_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl);
+// One test_box or weak_box line; stored, when given, says whether its
+// values were stored.
+void get_test_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl, bool* stored = nullptr);
+void get_weak_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl, bool* stored = nullptr);
 void get_user_hkl(OMBRIX_VTL_TYPE& vtl);
 // The scans n line and its n scan lines (comments among them passed over,
 // Is_Comment_Line): a list shorter than its count stops the reading naming

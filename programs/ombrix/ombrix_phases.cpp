@@ -73,6 +73,14 @@ bool unread(const std::string& msg, int32_t phase, std::string_view keyword, std
 // separator.
 std::string_view after_keyword(std::string_view line) { return Split_Keyword_Line(line).values; }
 
+// A keyword line (or a row of ubmat) that reads but is not its values: a
+// value left null or a number left over ("kvec 0,5 0 0") stops the
+// reading, naming the line, where it stands and the file.
+bool refuse_values(std::string_view line, int32_t line_number, std::string_view keyword, const Keyword_Values& got) {
+    return fail("read_phase: " + Keyword_Values_Note(line, keyword, got, static_cast<std::size_t>(line_number),
+                                                     Ombrix_Crystal_File.file_name));
+}
+
 // "Crystal file cry.txt gives <what> (phase <n>, <keyword and values>)":
 // the refusal of a number the prediction cannot use.
 bool refuse(std::string_view what, int32_t phase, const std::string& line) {
@@ -234,6 +242,9 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
     nphases = 0;
     bool open = false, group_given = false, coeff_allocated = false;
     Phase_Glued glued;  // the keywords of the open phase glued to more
+    // the generator lines of the open phase: the last stands, and lines of
+    // other groups are said when the phase closes
+    Keyword_Repeats generators;
     for (int32_t i = 1; i <= f.line_count; ++i) {
         const std::string word = first_word(f.line(i));
         if (word.empty()) continue;
@@ -255,6 +266,7 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             group_given = false;
             coeff_allocated = false;
             glued = Phase_Glued{};
+            generators.Clear();
             continue;
         }
         if (word == "end_phase") {
@@ -263,6 +275,7 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
                 return;
             }
             open = false;
+            for (const std::string& note : generators.Notes(f.file_name)) std::cout << "      " << note << '\n';
             if (!close_phase(nphases, phases[static_cast<std::size_t>(nphases - 1)], group_given, glued)) return;
             if (nphases == Ombrix_Max_Phases) {
                 std::cout << Fmt("(6x,a,i2,a)", "Maximum allowed number of phases,", 3, ",reached!") << '\n';
@@ -286,6 +299,11 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             Mat3 ub{};
             for (int r = 0; r < 3; ++r) {
                 const std::string& row = f.line(row_at[static_cast<std::size_t>(r)]);
+                // a row of exactly three numbers: "0,08 0,07 -0,05" is no row of 0 8 0
+                if (const Keyword_Values got = List_Read_Keyword(row, ub[r]); got.refused()) {
+                    refuse_values(row, row_at[static_cast<std::size_t>(r)], "a row of ubmat", got);
+                    return;
+                }
                 if (!List_Read(row, ub[r]).ok()) {
                     unread("Error reading an orientation matrix", nphases, "ubmat", row, "RRR");
                     return;
@@ -347,6 +365,7 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             get_group(i, ph.spg);
             if (Ombrix_Program_Error.flag) return;
             group_given = true;
+            generators.Note("generator", static_cast<std::size_t>(i), f.line(i), Lower_Case(after_keyword(f.line(i))));
         } else if (word == "kvec" && ph.kinfo.nk < Ombrix_Max_Kvectors) {
             if (coeff_allocated) {
                 fail("read_phase: Q-coefficients cannot be specified before k-vectors.");
@@ -354,6 +373,10 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             }
             ++ph.kinfo.nk;
             Vec3 kv{};
+            if (const Keyword_Values got = List_Read_Keyword(after_keyword(f.line(i)), kv); got.refused()) {
+                refuse_values(f.line(i), i, "kvec", got);
+                return;
+            }
             if (!get_kvector(i, kv)) {
                 unread("get_kvector: Error reading k-vector", nphases, "kvec", after_keyword(f.line(i)), "RRR");
                 return;
@@ -392,6 +415,14 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
 void get_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
     Ombrix_Crystal_File = FILE_TYPE{};
     bool found = false;
+    // the first crystal_file line is read: later lines naming other files are said
+    Keyword_Repeats repeats;
+    for (int32_t i = 1; i <= Ombrix_Job_File.line_count; ++i)
+        if (const std::string& line = Ombrix_Job_File.line(i); keyword_is(line, "crystal_file"))
+            repeats.Note_Text("crystal_file", static_cast<std::size_t>(i), line,
+                              List_Name_Value(Ombrix_Keyword_Values(line)));
+    for (const std::string& note : repeats.Notes(Ombrix_Job_File.file_name, {"crystal_file"}))
+        std::cout << "      " << note << '\n';
     for (int32_t i = 1; i <= Ombrix_Job_File.line_count && !found; ++i) {
         const std::string& line = Ombrix_Job_File.line(i);
         if (!keyword_is(line, "crystal_file")) continue;

@@ -251,6 +251,10 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
     std::vector<std::string> w;
     std::string work;
     bool skip = false;
+    config_twice.clear();
+    // the values each keyword's lines gave: the last line stands, and lines
+    // of other values are said
+    Keyword_Repeats repeats;
 
     // A line after a block (the rows of NEA, UB_ and TWI, the intervals of
     // NUM) that no keyword reads belongs to no value: the block counts fewer
@@ -305,19 +309,35 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
 
         // the keyword's word when it glues the keyword to more ("MON;500")
         const std::string glued = Glued_Word(kl.keyword);
+        // A line that reads but is not its keyword's values (a value left
+        // null, a number left over: "DET 488,5", "WAV=,1.2") stops the run
+        // through err_prog, named with its line; true when so.
+        bool refused = false;
+        auto refuse = [&](const Keyword_Values& got) {
+            if (!got.refused() || err_prog) return got.refused();
+            err_prog = true;
+            err_prog_mess = Keyword_Values_Note(work, key, got, li + 1, Trim_Right(config_file));
+            refused = true;
+            return true;
+        };
+        auto given = [&](std::size_t n) { repeats.Note(key, li + 1, work, Fmt_As_Written(kl.values, n)); };
         auto int_value = [&](int32_t& field, int32_t def) {
             int32_t v = 0;
+            if (refuse(List_Read_Keyword(kl.values, v))) return;
             const List_Result r = List_Read(w2, v);
             field = Full(r, 1) ? v : def;
             Note_Value(key, w2, r, "N", glued);
             config_written[key] = Fmt_As_Written(w2);
+            if (Full(r, 1)) given(1);
         };
         auto real_value = [&](float& field, float def) {
             float v = 0.0f;
+            if (refuse(List_Read_Keyword(kl.values, v))) return;
             const List_Result r = List_Read(w2, v);
             field = Full(r, 1) ? v : def;
             Note_Value(key, w2, r, "R", glued);
             config_written[key] = Fmt_As_Written(w2);
+            if (Full(r, 1)) given(1);
         };
         // Three rows of a matrix from the next three lines that are no
         // comments.
@@ -332,6 +352,13 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
                 std::string wk;
                 bool sk = false;
                 Read_Config_Line(lines[at[k]], wk, sk);
+                // a row of exactly three numbers: "0,1 0,2 0,3" is no row of 0 1 0
+                if (const Keyword_Values got = List_Read_Keyword(wk, v[k]); got.refused() && !err_prog) {
+                    err_prog = true;
+                    err_prog_mess = Keyword_Values_Note(wk, "a row of " + key, got, at[k] + 1, Trim_Right(config_file));
+                    refused = true;
+                    return;
+                }
                 const List_Result r = List_Read(wk, v[k]);
                 ok = Full(r, 3);
                 if (const auto n = Number_Not_Held(wk, "RRR", r))
@@ -344,6 +371,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
                 m = v;
                 given = true;
                 Note_First_Not_Number(key, rows, &v[0][0], 3);
+                repeats.Note(key, li + 1, work, rows[0] + " " + rows[1] + " " + rows[2]);
             } else {
                 m = Tarvo_Mat3{};
                 given = false;
@@ -364,7 +392,9 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             int_value(cycle, -1);
         } else if (key == "DAT") {
             std::string v;
-            c.data_dir = End_Folder(Full(List_Read(w2, v), 1) ? v : d.data_dir);
+            const bool read = Full(List_Read(w2, v), 1);
+            c.data_dir = End_Folder(read ? v : d.data_dir);
+            if (read) repeats.Note_Text(key, li + 1, work, c.data_dir);
         } else if (key == "DEA") {
             real_value(c.dead_time, d.dead_time);
         } else if (key == "DET") {
@@ -377,6 +407,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             }
             int32_t n1 = 0, n2 = 0;
             float p1 = 0.0f, p2 = 0.0f;
+            if (refuse(List_Read_Keyword(kl.values, n1, n2, p1, p2))) return;
             const List_Result r = List_Read(joined, n1, n2, p1, p2);
             Note_Value(key, Fmt_As_Written(joined, 4), r, "NNRR", glued);
             config_written["NPI 3"] = Item_As_Written(joined, 3);
@@ -386,6 +417,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
                 c.npix_2 = n2;
                 c.pix_size_1 = p1;
                 c.pix_size_2 = p2;
+                given(4);
             } else {
                 c.npix_1 = d.npix_1;
                 c.npix_2 = d.npix_2;
@@ -400,7 +432,9 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             real_value(c.fill_limit, d.fill_limit);
         } else if (key == "HOR") {
             float v = 0.0f;
+            if (refuse(List_Read_Keyword(kl.values, v))) return;
             const List_Result r = List_Read(w2, v);
+            if (Full(r, 1)) given(1);
             c.hor_offset = 0.0f - (Full(r, 1) ? v : d.hor_offset);
             Note_Value(key, w2, r, "R", glued);
             config_written[key] = Fmt_As_Written(w2);
@@ -412,6 +446,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             std::vector<std::string> wv;
             const int32_t nv = Words_Of(spaced, wv);
             std::array<int32_t, 6> v{};
+            if (refuse(List_Read_Keyword(kl.values, v))) return;
             bool ok = true;
             Forget_Not_Held(key);
             bool said = false;
@@ -427,6 +462,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             // a window that does not read (a word, fewer than six values)
             if (!ok && !said) Not_Read(key, spaced, "NNNNNN");
             if (ok) {
+                given(6);
                 c.i_first = std::max(v[0], 0);
                 c.i_last = v[1];
                 c.j_first = std::max(v[2], 0);
@@ -450,6 +486,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
             const bool read = Full(List_Read(w2, v), 1);
             std::string name = read ? v.substr(0, std::min<std::size_t>(8, v.size())) : d.instrument;
             c.instrument = Tarvo_Lower(Trim_Right(name));
+            if (read) repeats.Note_Text(key, li + 1, work, c.instrument);
             Forget_Not_Held(key);
             // no name: the default instrument, said
             if (!read)
@@ -482,6 +519,7 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
                 Forget_Not_Held(key);
                 config_written.erase(key);
                 if (nv > 0 && Full(r, nv)) {
+                    repeats.Note(key, li + 1, work, Fmt_As_Written(wn, static_cast<std::size_t>(nv)));
                     c.neighbours = d.neighbours;
                     for (int i = 0; i < nv; ++i)
                         c.neighbours[static_cast<std::size_t>(i / 3)][static_cast<std::size_t>(i % 3)] =
@@ -535,6 +573,9 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
                 if (got == Line::Interval) c.numor_intervals.push_back(iv);
             }
             left_over(end, key);
+            std::string listed;
+            for (const auto& r : c.numor_intervals) listed += std::to_string(r[0]) + " " + std::to_string(r[1]) + " ";
+            repeats.Note(key, li + 1, work, listed);
             if (!legacy)
                 for (const auto& r : c.numor_intervals) std::cout << Fmt("(2I12)", r[0], r[1]) << '\n';
         } else if (key == "OME") {
@@ -562,13 +603,17 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
         } else if (key == "YEA") {
             int_value(year, -1);
         }
+        if (refused) return;
     }
     if (year >= 0 && cycle >= 1) c.year_cycle = year * 10 + cycle;
+    config_twice = repeats.Notes(Trim_Right(config_file));
 }
 
 void Read_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE& cfg) {
     Parse_Config_Keywords(lines, cfg);
     if (!err_prog) Check_Config(cfg);
+    // a keyword given again with other values, said with the warnings
+    for (const std::string& note : config_twice) config_warnings.push_back(note);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,17 @@
 // A real where an integer is due keeps the rule of a value that does not
 // read, and is noted too; an interval line of such numbers is passed over.
 //
+// In keyword mode a line gives its keyword exactly its values (counted
+// from the whole line, not from its second word alone): one holding more
+// numbers than the keyword takes ("DET 488,5", a decimal comma; "MON 500
+// 600") or leaving a value null ("WAV=,1.2", "WAV /"), and a row of UB_ or
+// TWI holding more than its three, stops the run through err_prog, before
+// the checks, naming the line (Keyword_Values_Note: "DET 488,5 on line 3 of
+// r.usr holds more numbers than the one value DET takes: a decimal is
+// written with a point"); NEA and the intervals of NUM keep their own
+// counts. A keyword given again with other values (a NUM list among them)
+// is said in config_twice, the last line taken.
+//
 // A keyword line is split by the rule of every keyword file
 // (Split_Keyword_Line of runtime/vtlo_text.h): the keyword ends at a blank,
 // "=", ":" or ",", so "HOR 2.0", "HOR=2.0", "HOR: 2.0" and "HOR, 2.0" are

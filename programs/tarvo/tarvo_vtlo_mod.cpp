@@ -19,6 +19,7 @@ std::string err_prog_mess;
 std::vector<int32_t> numor_list;
 std::map<std::string, std::string> config_written;
 std::vector<Config_Not_Held> config_not_held;
+std::vector<std::string> config_twice;
 std::string config_file;
 std::string file_code;
 
@@ -207,6 +208,7 @@ void Reset_Tarvo_State() {
     numor_list.clear();
     config_written.clear();
     config_not_held.clear();
+    config_twice.clear();
     config_file.clear();
     file_code.clear();
     det_rows = det_cols = 0;

@@ -216,6 +216,12 @@ struct Config_Not_Held {
     bool named = false;
 };
 extern std::vector<Config_Not_Held> config_not_held;
+// What the keyword reader says of a keyword given on lines of different
+// values, one line each naming them and the one taken, the last
+// (Keyword_Repeats of runtime/vtlo_listread.h): "DET is given twice in
+// r.usr with different values (line 3: DET 488; line 9: DET 500): line 9,
+// the last, is taken"; the set-up prints them with the warnings.
+extern std::vector<std::string> config_twice;
 extern std::string config_file;
 extern std::string file_code;
 

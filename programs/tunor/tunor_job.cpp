@@ -43,6 +43,34 @@ bool Read_Value(const std::string& line, T& value, bool* given = nullptr) {
     return r.ok();
 }
 
+// The job's lines that gave each keyword of a value: the last line stands,
+// and lines of other values are said with the warnings of the parse.
+Keyword_Repeats Tunor_Repeats;
+
+// A line (line_number its number in the job) that reads but is not the
+// values it gives (what, a keyword or a line of a phase block): a value
+// left null or a number left over ("WAVE 1,2", "OFFSET_X=,0.7") stops the
+// parse with the line. True when so.
+bool Refused(const std::string& line, std::size_t line_number, std::string_view what, const Keyword_Values& got) {
+    if (!got.refused()) return false;
+    Tunor_Error.set("Error! " + Keyword_Values_Note(line, what, got, line_number, Tunor_Job_Text.file_name));
+    return true;
+}
+
+// One number after the keyword of line li (0-based), exactly its value:
+// false on a read error or a line refused (refused: Tunor_Error set). given:
+// the value was read.
+template <class T>
+bool Read_Number(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li, const std::string& key, T& value,
+                 bool& given, bool& refused) {
+    const std::string& line = lines[li].text;
+    const Keyword_Values got = List_Read_Keyword(Values_Of(line), value);
+    refused = Refused(line, li + 1, key, got);
+    given = got.ok();
+    if (given) Tunor_Repeats.Note(key, li + 1, line, Fmt_As_Written(Values_Of(line)));
+    return given;
+}
+
 // A line of one of the job's keywords, from its first column (with its
 // values or without).
 bool Is_Tunor_Keyword(std::string_view line) {
@@ -133,7 +161,9 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
     const std::string rest(Values_Of(line));
     int32_t nkv = 0, ntwin = 0;
     bool ubg = false;
-    const List_Result r = List_Read(rest, nkv, ntwin, ubg);
+    const Keyword_Values counts = List_Read_Keyword(rest, nkv, ntwin, ubg);
+    if (Refused(line, li + 1, "PHASE", counts)) return false;
+    const List_Result& r = counts.read;
     if (!r.ok() || r.values < 3) {
         // a count written as a real (1.5, NaN, 1e300) is named
         if (!Refuse_Number_Not_Held(rest, "NN", "Error reading phase " + D(p) + ": PHASE "))
@@ -171,13 +201,15 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
     // a number a real cannot hold is named after the message; the end of
     // the job or a keyword line where a line of the block is due means the
     // PHASE line counts more lines than its block has, and says so
-    auto next = [&](auto& items, const std::string& msg) {
+    auto next = [&](auto& items, const std::string& msg, const std::string& what) {
         while (k < lines.size() && Is_Comment_Line(lines[k].text)) ++k;
         if (k >= lines.size() || Is_Tunor_Keyword(lines[k].text)) {
             Tunor_Error.set(msg + ": " + count + " is followed by " + D(taken) + " of the " + D(counted) +
                             " lines it counts");
             return false;
         }
+        // exactly its numbers: "5,4 5,4 5,4 90 90 90" is no cell of 5 4 5 4 5 4
+        if (Refused(lines[k].text, k + 1, what, List_Read_Keyword(lines[k].text, items))) return false;
         if (!List_Read(lines[k].text, items).ok()) {
             const std::string kinds(items.size(), 'R');
             if (!Refuse_Number_Not_Held(lines[k].text, kinds, msg + ": ")) Tunor_Error.set(msg);
@@ -194,13 +226,16 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
         Tunor_Error.set(msg);
         return false;
     };
-    if (!next(ph.cell, "Error while reading cell parameters for phase " + D(p))) return false;
+    if (!next(ph.cell, "Error while reading cell parameters for phase " + D(p), "the cell of phase " + D(p)))
+        return false;
     if (!Phase_Cell_Usable(ph.cell))
         return refuse("Error! Cell parameters" + where +
                       " must be finite, lengths above 0 and angles between 0 and 180 that form a cell: " +
                       Shown(ph.cell.data(), 6));
     for (int j = 1; j <= ph.nkv; ++j) {
-        if (!next(ph.kv[j - 1], "Error while reading k-vector " + D(j) + " for phase " + D(p))) return false;
+        if (!next(ph.kv[j - 1], "Error while reading k-vector " + D(j) + " for phase " + D(p),
+                  "k-vector " + D(j) + " of phase " + D(p)))
+            return false;
         if (!Finite(ph.kv[j - 1].data(), 3))
             return refuse("Error! K-vector " + D(j) + where + " must be finite numbers: " + Shown(ph.kv[j - 1].data(), 3));
     }
@@ -208,7 +243,9 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
         for (int t = 1; t <= ph.ntwin; ++t) {
             Mat3& ub = ph.ub[t - 1];
             for (int row = 0; row < 3; ++row) {
-                if (!next(ub[row], "Error reading UB matrix for twin " + D(t) + " of phase " + D(p))) return false;
+                if (!next(ub[row], "Error reading UB matrix for twin " + D(t) + " of phase " + D(p),
+                          "a row of the UB matrix of twin " + D(t) + " of phase " + D(p)))
+                    return false;
                 if (!Finite(ub[row].data(), 3))
                     return refuse("Error! UB matrix for twin " + D(t) + where + " must be finite numbers: row " +
                                   D(row + 1) + " " + Shown(ub[row].data(), 3));
@@ -293,8 +330,9 @@ bool Entry_Is_Fitted(int32_t i) {
 }
 
 bool Second_Pass() {
-    for (const STRING_ARRAY_TYPE& l : Tunor_Job_Text.lines) {
-        const std::string& line = l.text;
+    const std::vector<STRING_ARRAY_TYPE>& lines = Tunor_Job_Text.lines;
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        const std::string& line = lines[li].text;
         const std::string key = Keyword(line);
         // a value that is a number its item cannot hold is refused named
         auto unreadable = [&](const char* kind) {
@@ -302,10 +340,10 @@ bool Second_Pass() {
                 Tunor_Error.set("Error reading parameter " + key);
             return false;
         };
+        bool given = false, refused = false;
         if (key == "BOXP") {
             float v = Tunor_Cond.boxp;
-            bool given = false;
-            if (!Read_Value(line, v, &given)) return unreadable("R");
+            if (!Read_Number(lines, li, key, v, given, refused)) return refused ? false : unreadable("R");
             // a box of a negative percentage, or of no number, bounds nothing
             if (given && !(std::isfinite(v) && v >= 0.0f))
                 return Tunor_Error.set("Error! BOXP " + Fmt_As_Written(Values_Of(line)) + " must be a number not below 0"),
@@ -313,21 +351,20 @@ bool Second_Pass() {
             Tunor_Cond.boxp = v;
             Tunor_Cond.box_on = v > 0.0f && v < 300.0f;
         } else if (key == "CORRMAX") {
-            bool given = false;
-            if (!Read_Value(line, Tunor_Cond.corrmax, &given)) return unreadable("N");
+            if (!Read_Number(lines, li, key, Tunor_Cond.corrmax, given, refused))
+                return refused ? false : unreadable("N");
             // a percentage
             if (given && (Tunor_Cond.corrmax < 0 || Tunor_Cond.corrmax > 100))
                 return Tunor_Error.set("Error! CORRMAX " + Fmt_As_Written(Values_Of(line)) + " must be from 0 to 100"),
                        false;
         } else if (key == "MAXFUN") {
-            bool given = false;
-            if (!Read_Value(line, Tunor_Cond.maxfun, &given)) return unreadable("N");
+            if (!Read_Number(lines, li, key, Tunor_Cond.maxfun, given, refused))
+                return refused ? false : unreadable("N");
             // no evaluation at all, or a limit the fit would pass over
             if (given && Tunor_Cond.maxfun < 1)
                 return Tunor_Error.set("Error! MAXFUN " + Fmt_As_Written(Values_Of(line)) + " must be at least 1"), false;
         } else if (key == "TOL") {
-            bool given = false;
-            if (!Read_Value(line, Tunor_Cond.tol, &given)) return unreadable("R");
+            if (!Read_Number(lines, li, key, Tunor_Cond.tol, given, refused)) return refused ? false : unreadable("R");
             // a tolerance the fit refuses, or one it never reaches
             if (given && !(Tunor_Cond.tol > 0.0f && std::isfinite(Tunor_Cond.tol)))
                 return Tunor_Error.set("Error! TOL " + Fmt_As_Written(Values_Of(line)) + " must be a number above 0"), false;
@@ -355,6 +392,7 @@ bool Second_Pass() {
 void Read_Tunor_Input() {
     Both(" => Parsing input file");
     Tunor_Parse_Warnings.clear();
+    Tunor_Repeats.Clear();
     Tunor_Maxfun_Default = false;
     Tunor_Nphases = 0;
     bool instrument_given = false, geometry_given = false, reflections_given = false;
@@ -373,6 +411,7 @@ void Read_Tunor_Input() {
                 std::string two = Lower_Case(g).substr(0, 2);
                 two.resize(2, ' ');
                 Tunor_Geom = two;
+                Tunor_Repeats.Note_Text(key, li + 1, line, two);
                 if (two == "4c") {
                     Tunor_Nang = 4;
                 } else if (two == "nb") {
@@ -390,6 +429,7 @@ void Read_Tunor_Input() {
                 Tunor_Error.set("Instrument file " + std::string(Trim_Right(f)) + " " + problem);
             } else {
                 Tunor_Instrument_File = f;
+                Tunor_Repeats.Note_Text(key, li + 1, line, f);
                 Clear_Error();
                 Read_Current_Instrm(f);
                 if (Lib_Error.ierr != 0) {
@@ -400,6 +440,7 @@ void Read_Tunor_Input() {
                     Tunor_Error.set(bad);
                 } else {
                     for (const std::string& note : Instrument_Glued_Notes(f)) Tunor_Parse_Warnings.push_back("    " + note);
+                    for (const std::string& note : Instrument_Twice_Notes(f)) Tunor_Parse_Warnings.push_back("    " + note);
                 }
                 instrument_given = true;
             }
@@ -412,6 +453,7 @@ void Read_Tunor_Input() {
             } else {
                 Tunor_Reflection_File = f;
                 reflections_given = true;
+                Tunor_Repeats.Note_Text(key, li + 1, line, f);
             }
         } else if (key == "PHASE") {
             Read_Phase(lines, li);
@@ -423,10 +465,10 @@ void Read_Tunor_Input() {
             for (int k = 0; k < 6; ++k) {
                 if (key != keys[k]) continue;
                 float v = 0.0f;
-                bool given = false;
+                bool given = false, refused = false;
                 const std::string named = "Error! " + std::string(keys[k]) + " ";
-                if (!Read_Value(line, v, &given)) {
-                    if (!Refuse_Number_Not_Held(Values_Of(line), "R", named)) Tunor_Error.set(msgs[k]);
+                if (!Read_Number(lines, li, key, v, given, refused)) {
+                    if (!refused && !Refuse_Number_Not_Held(Values_Of(line), "R", named)) Tunor_Error.set(msgs[k]);
                 } else if (given && k == 0 && !(v > 0.0f && std::isfinite(v))) {
                     // a start wavelength the fit would refine into a negative one
                     Tunor_Error.set("Error! WAVE " + Fmt_As_Written(Values_Of(line)) + " must be a number above 0");
@@ -472,6 +514,8 @@ void Read_Tunor_Input() {
     Tunor_Cond.corrmax = 50;
     Tunor_Cond.tol = 1.0e-5f;
     if (!Second_Pass()) return;
+    for (const std::string& note : Tunor_Repeats.Notes(Tunor_Job_Text.file_name))
+        Tunor_Parse_Warnings.push_back("    " + note);
     Tunor_Cond.nfree = 0;
     for (int32_t i = 0; i < Tunor_State.n_par; ++i) Tunor_Cond.nfree += Tunor_State.code[i] == 1;
     Tunor_Maxfun_Default = Tunor_Cond.maxfun == 0;

@@ -20,6 +20,15 @@
 // and so is a number its item cannot hold, which is no unreadable value:
 //   "Error! TOL 1e300 is beyond the largest real, 3.4E+38"
 //   "Error! CORRMAX 1.5 must be a whole number"
+// and a line that reads but is not the values it gives (a keyword's, the
+// PHASE counts, a line of a phase block), one holding more numbers than it
+// takes or leaving a value null (Keyword_Values_Note):
+//   "Error! WAVE 1,2 on line 9 of job.vtl holds more numbers than the one
+//    value WAVE takes: a decimal is written with a point"
+//   "Error! WAVE / on line 9 of job.vtl leaves the value of WAVE empty: a
+//    "/" ends the values"
+// A keyword of a value (or a file, or GEOMETRY) given again with another
+// is said among the parse's warnings, the last line taken.
 // A phase needs a twin domain ("Error! Number of twins for phase 1 is 0,
 // below 1") and no negative count of k-vectors; a line of its block holding
 // a number a real cannot hold is named after the block's read message

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // the lines of the wavelength the file gives or leaves to its default
         volatile std::size_t said = Instrument_Wave_Note(c, dir + "/instr.geo").size() +
                                     Instrument_Wave_Source(dir + "/instr.geo").size() + Instrument_Wave_Source().size() +
-                                    Instrument_Glued_Notes(dir + "/instr.geo").size();
+                                    Instrument_Glued_Notes(dir + "/instr.geo").size() +
+                                    Instrument_Twice_Notes(dir + "/instr.geo").size();
         (void)said;
         if (Current_Orient.orient_set)
             for (int i = 0; i < 3; ++i)

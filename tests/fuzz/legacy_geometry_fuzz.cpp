@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Legacy_Init_Err_Instrm_Data();
     Read_Current_Instrm(dir + "/inst.geom");
     const bool read = !Instrm_Error;
+    // the keywords given twice: none after a reading that failed
+    if (Instrm_Error && !Legacy_Instrument_Twice_Notes().empty()) __builtin_trap();
     Legacy_Init_Err_Instrm_Data();
     if (!Current_Instrm_Set) Legacy_Set_Default_Instrument();
     vtlo::Col_Mat3<float> ub;

@@ -1,8 +1,9 @@
 // The list-directed reader on arbitrary lines: one line read into each kind
 // of item list, the check and the line of a value that does not read as
 // its kinds, the value as written, the names a line of a list or a
-// keyword's value gives, and a whole text read as a stream of rows, with and
-// without its comment lines.
+// keyword's value gives, the values of a keyword line (what a line left
+// null or over, its note, the lines of a keyword given twice), and a whole
+// text read as a stream of rows, with and without its comment lines.
 #include <array>
 #include <string>
 #include <vector>
@@ -38,6 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)Fmt_As_Written(text, 3);
         (void)List_Line_Name(text, s);
         (void)List_Name_Comment_Note(List_Name_Value(text));
+        // a keyword line's values: a line of them or refused, never both
+        {
+            std::array<float, 3> r{};
+            int32_t n = 0;
+            const Keyword_Values kv = List_Read_Keyword(text, r, n);
+            if (kv.ok() && kv.refused()) __builtin_trap();
+            if (kv.refused() && Keyword_Values_Note(text, "KEY", kv, 3, "f.vtl").empty()) __builtin_trap();
+            if (!kv.left_over.empty() && kv.left_over.find_first_of(" \t,/") != std::string::npos) __builtin_trap();
+            const std::size_t half = text.size() / 2;
+            if (!List_Same_Values(text, text)) __builtin_trap();
+            Keyword_Repeats repeats;
+            repeats.Note("KEY", 1, text.substr(0, half), text.substr(0, half));
+            repeats.Note("KEY", 2, text.substr(half), text.substr(half));
+            repeats.Note_Text("NAME", 3, text, text);
+            (void)repeats.Notes("f.vtl", {"NAME"});
+        }
         // a name written so reads back whole, whatever it holds
         {
             const std::string name(text.substr(0, text.find_first_of("\r\n")));

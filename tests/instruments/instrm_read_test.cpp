@@ -659,6 +659,38 @@ TEST_F(Instrm_Test, BrokenLines) {
         {"RESOLUTION_SURFACE 2", ", reading the dimension of resolution surface of the 2D-detector"},
         {"RESOLUTION_SURFACE 100000 100000", ", reading the dimension of resolution surface of the 2D-detector"},
         {"RESOLUTION_SURFACE 2 2\n1 2\n3 y", ", reading the resolution surface of 2D-detector"},
+        // a keyword line gives its keyword exactly its values: more numbers
+        // than it takes (a decimal comma above all), or a value left null
+        // (a comma after the separator, two commas, a lone "/"), is named
+        // with its line
+        {"WAVE 1,1",
+         ", WAVE 1,1 on line 6 holds more numbers than the one value WAVE takes: a decimal is written with a point"},
+        {"DIST_DET 400,5", ", DIST_DET 400,5 on line 6 holds more numbers than the one value DIST_DET takes: a decimal "
+                           "is written with a point"},
+        {"DET_OFF 3,0 6,0 -2,0", ", DET_OFF 3,0 6,0 -2,0 on line 6 holds more numbers than the 3 values DET_OFF takes: "
+                                 "a decimal is written with a point"},
+        {"wave 1.1 1.2", ", wave 1.1 1.2 on line 6 holds more numbers than the one value WAVE takes"},
+        {"DIM_XZP 256,0 128,0 640 256", ", DIM_XZP 256,0 128,0 640 256 on line 6 holds more numbers than the 4 values "
+                                        "DIM_XZP takes: a decimal is written with a point"},
+        {"NUM_ANG 2 5", ", NUM_ANG 2 5 on line 6 holds more numbers than the one value NUM_ANG takes"},
+        {"RESOLUTION_SURFACE 2 2 2\n1 2\n3 4", ", RESOLUTION_SURFACE 2 2 2 on line 6 holds more numbers than the 2 "
+                                                "values RESOLUTION_SURFACE takes"},
+        {"WAVE=,1.54", ", WAVE=,1.54 on line 6 leaves the value of WAVE empty: a comma with nothing before it gives no "
+                       "value"},
+        {"WAVE , , 1.54", ", WAVE , , 1.54 on line 6 leaves the value of WAVE empty: a comma with nothing before it "
+                          "gives no value"},
+        {"WAVE,,1.54", ", WAVE,,1.54 on line 6 leaves the value of WAVE empty: a comma with nothing before it gives no "
+                       "value"},
+        {"WAVE /", ", WAVE / on line 6 leaves the value of WAVE empty: a \"/\" ends the values"},
+        {"DIST_DET=,487.5", ", DIST_DET=,487.5 on line 6 leaves the value of DIST_DET empty: a comma with nothing "
+                            "before it gives no value"},
+        {"DIST_DET /", ", DIST_DET / on line 6 leaves the value of DIST_DET empty: a \"/\" ends the values"},
+        {"GAPS_CA_AN=,1.5 1.5", ", GAPS_CA_AN=,1.5 1.5 on line 6 leaves one of the 2 values GAPS_CA_AN takes empty: a "
+                                "comma with nothing before it gives no value"},
+        {"DET_OFF=,0.5 0.5 0.5", ", DET_OFF=,0.5 0.5 0.5 on line 6 leaves one of the 3 values DET_OFF takes empty: a "
+                                 "comma with nothing before it gives no value"},
+        {"WAVE_LIMITS 0.7 /", ", WAVE_LIMITS 0.7 / on line 6 leaves one of the 2 values WAVE_LIMITS takes empty: a "
+                              "\"/\" ends the values"},
         // a value read in part is a value that does not read
         {"WAVE 1.1x", ", reading the wavelength"},
         {"DIST_DET 400mm", ", reading the distance sample-detector"},
@@ -993,6 +1025,70 @@ TEST_F(Instrm_Test, KeywordsGluedToTheirValuesAreSaidWhereTheirDefaultsAreTaken)
     // another file than the one read last: nothing is known of it
     ASSERT_TRUE(Read_Text("NAME glued\nDET_OFF;3\n"));
     EXPECT_EQ(Instrument_Glued_Notes("other.instr"), std::vector<std::string>{});
+}
+
+// The forms the docs write read as meant: numbers parted by commas, a
+// comment or a unit after the values.
+TEST_F(Instrm_Test, ValuesAsTheDocsWriteThemRead) {
+    ASSERT_TRUE(Read_Text("DIM_XZP 204.8,112.0,128,80\nWAVE 1.1 ! A\nDIST_DET 400.0 mm\nDET_OFF 0.5, 0.5,0.5\n"
+                          "WAVE_LIMITS 0.7, 5.5/\n"))
+        << Lib_Error.msg;
+    const DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    EXPECT_EQ(c.horiz_size, 204.8f);
+    EXPECT_EQ(c.vert_size, 112.0f);
+    EXPECT_EQ(c.nx, 128);
+    EXPECT_EQ(c.nz, 80);
+    EXPECT_EQ(c.wave, 1.1f);
+    EXPECT_EQ(c.dist, 400.0f);
+    EXPECT_EQ(c.det_offsets, (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(c.wave_max, 5.5f);
+    EXPECT_EQ(Instrument_Twice_Notes(Path("instr.geo")), std::vector<std::string>{});
+}
+
+// A keyword given again with other values takes the later line's, and the
+// programs say so, naming every line of it; the same values twice (written
+// otherwise), a keyword given once and blocks given once are not said.
+TEST_F(Instrm_Test, KeywordGivenTwiceIsSaidWithTheLineTaken) {
+    const std::string file = Path("instr.geo");
+    const std::string head = "WAVE is given twice in " + file + " with different values (line ";
+    const struct {
+        const char* text;
+        float wave, dist;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"WAVE 1.1\nDIST_DET 400\nWAVE 1.2\n", 1.2f, 400,
+         {head + "1: WAVE 1.1; line 3: WAVE 1.2): line 3, the last, is taken"}},
+        {"WAVE 1.1\nwave=1.10 ! the same\nDIST_DET 400\ndist_det 4e2 mm\n", 1.1f, 400, {}},
+        {"DIST_DET 400\nWAVE 1.1\nDIST_DET 500\nDIST_DET 400\n", 1.1f, 400,
+         {"DIST_DET is given 3 times in " + file +
+              " with different values (line 1: DIST_DET 400; line 3: DIST_DET 500; line 4: DIST_DET 400): line 4, "
+              "the last, is taken"}},
+        // a second name gives its first
+        {"WAVE 1.1\nGAPS_CA_AN 1 1\nGAPS_DET 2 2\n", 1.1f, 0,
+         {"GAPS_CA_AN is given twice in " + file +
+          " with different values (line 2: GAPS_CA_AN 1 1; line 3: GAPS_DET 2 2): line 3, the last, is taken"}},
+        // a block with its rows
+        {"WAVE 1.1\nUBMAT\n1 0 0\n0 1 0\n0 0 1\nUBMAT\n2 0 0\n0 2 0\n0 0 2\n", 1.1f, 0,
+         {"UBMAT is given twice in " + file +
+          " with different values (line 2: UBMAT; line 6: UBMAT): line 6, the last, is taken"}},
+        {"WAVE 1.1\nUBMAT\n1 0 0\n0 1 0\n! the last row\n0 0 1\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n", 1.1f, 0, {}},
+        {"NAME one\nNAME two\nWAVE 1.1\n", 1.1f, 0,
+         {"NAME is given twice in " + file +
+          " with different values (line 1: NAME one; line 2: NAME two): line 2, the last, is taken"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        ASSERT_TRUE(Read_Text(k.text)) << Lib_Error.msg;
+        EXPECT_EQ(Current_Instrm.wave, k.wave);
+        EXPECT_EQ(Current_Instrm.dist, k.dist);
+        EXPECT_EQ(Instrument_Twice_Notes(file), k.notes);
+        // what a program says after reading the file holds them, last
+        const std::vector<std::string> said = Instrument_Read_Notes(Current_Instrm, file);
+        EXPECT_EQ(std::vector<std::string>(said.end() - static_cast<std::ptrdiff_t>(k.notes.size()), said.end()),
+                  k.notes);
+    }
+    EXPECT_EQ(Current_Orient.ub[0][0], 1.0f);
+    EXPECT_EQ(Instrument_Twice_Notes("other.instr"), std::vector<std::string>{});
 }
 
 TEST_F(Instrm_Test, FailureKeepsEarlierStateAndRowsRead) {

@@ -108,7 +108,9 @@ TEST_F(JobFile, RecordAndWarnings) {
          W + "area 700 800 1 256 holds no pixel of the detector: default 1 640 1 256 used\n"},
         {"area unreadable, second never read", "area 10 20 x 40\narea 10 20 30 40\n", [](auto&) {},
          W + "Error reading detector area (area 10 20 x 40 cannot be read as 4 whole numbers). Default value will be "
-             "used.\n"},
+             "used.\n" +
+             W + "area is given twice in run7.vtl with different values (line 3: area 10 20 x 40; line 4: area 10 20 30 "
+                 "40): line 3, the first, is taken\n"},
         {"overlap squared", "overlap 4\n", [](auto& v) { v.overlap = 16.0f; }, ""},
         {"overlap unreadable", "overlap four\n", [](auto&) {}, W + "Error reading overlap (overlap four cannot be read as a real). Default value will be used.\n"},
         {"strong", "strong 4 15 3\n", [](auto& v) { v.Nsigma = 4; v.Size = 15; v.Signoi = 3; }, ""},
@@ -196,9 +198,13 @@ TEST_F(JobFile, RecordAndWarnings) {
          W + "test_box 30 0 30 has a size below 1: the run chooses the box\n"},
         {"test box then set", "test_box 30 0 30\ntest_box 30 30 30\n",
          [](auto& v) { v.test_box = {30, 30, 30}; v.test_box_set = true; },
-         W + "test_box 30 0 30 has a size below 1: the run chooses the box\n"},
+         W + "test_box 30 0 30 has a size below 1: the run chooses the box\n" + W +
+             "test_box is given twice in run7.vtl with different values (line 3: test_box 30 0 30; line 4: test_box 30 "
+             "30 30): line 4, the last, is taken\n"},
         {"test box set then not", "test_box 30 30 30\ntest_box -1 30 30\n", [](auto& v) { v.test_box = {-1, 30, 30}; },
-         W + "test_box -1 30 30 has a size below 1: the run chooses the box\n"},
+         W + "test_box -1 30 30 has a size below 1: the run chooses the box\n" + W +
+             "test_box is given twice in run7.vtl with different values (line 3: test_box 30 30 30; line 4: test_box -1 "
+             "30 30): line 4, the last, is taken\n"},
         {"test box unusable keeps the earlier", "test_box 30 30 30\ntest_box 30 nan 30\n",
          [](auto& v) { v.test_box = {30, 30, 30}; v.test_box_set = true; },
          W + "test_box 30 nan 30 holds nan, which must be a whole number: 30 30 30 used\n"},
@@ -267,6 +273,35 @@ TEST_F(JobFile, RecordAndWarnings) {
         // a comment line inside the list is passed over, any other line is a name
         {"list lines are names", "scans 2\n! a comment\nscans\n  # another\n'next.nxs'\n",
          [](auto& v) { v.nscans = 2; v.scan_files = {"scans", "next.nxs"}; }, ""},
+        // numbers parted by commas, as the docs write them
+        {"srang with commas", "srang 0.1,0.35\nstrong 4, 15, 3 ! parted\n",
+         [](auto& v) { v.srang = {0.1f, 0.35f}; v.Nsigma = 4; v.Size = 15; v.Signoi = 3; }, ""},
+        {"srang comma and blank", "srang 0.0, 0.35\n", [](auto& v) { v.srang = {0.0f, 0.35f}; }, ""},
+        // a keyword given again with other values: the last line stands (the
+        // first for area), said with every line; the same values written
+        // otherwise are not said
+        {"monitor twice", "monitor 50000\nfex_p 1.3\nmonitor 70000 ! more\n",
+         [](auto& v) { v.monitor = 70000; v.fex_p = 1.3f; },
+         W + "monitor is given twice in run7.vtl with different values (line 3: monitor 50000; line 5: monitor 70000 ! "
+             "more): line 5, the last, is taken\n"},
+        {"srang three times", "srang 0 0.5\nsrang 0.0,0.50\nsrang 0.1 0.5\n", [](auto& v) { v.srang = {0.1f, 0.5f}; },
+         W + "srang is given 3 times in run7.vtl with different values (line 3: srang 0 0.5; line 4: srang 0.0,0.50; "
+             "line 5: srang 0.1 0.5): line 5, the last, is taken\n"},
+        {"the same values twice", "monitor 50000\nmonitor 5e4\nstrong 4 15 3\nstrong 4.0,15,3.0\n",
+         [](auto& v) { v.monitor = 50000; v.Nsigma = 4; v.Size = 15; v.Signoi = 3; }, ""},
+        {"a value refused is not taken", "monitor 50000\nmonitor 0\n", [](auto& v) { v.monitor = 50000; },
+         W + "monitor 0 must be positive: 50000.0 used\n"},
+        {"area twice, the first read", "area 30 200 1 256\narea 1 640 1 256\n",
+         [](auto& v) { v.Zmin = 30; v.Zmax = 200; },
+         W + "area is given twice in run7.vtl with different values (line 3: area 30 200 1 256; line 4: area 1 640 1 "
+             "256): line 3, the first, is taken\n"},
+        {"method twice", "method profile\nmethod box\n", [](auto&) {},
+         W + "method is given twice in run7.vtl with different values (line 3: method profile; line 4: method box): "
+             "line 4, the last, is taken\n"},
+        {"library twice", "library a.lib\nlibrary b.lib\n",
+         [](auto& v) { v.library_named = true; v.library_file = "b.lib"; },
+         W + "library is given twice in run7.vtl with different values (line 3: library a.lib; line 4: library "
+             "b.lib): line 4, the last, is taken\n"},
         {"300-character line whole", "scans 1\n" + std::string(296, 'a') + ".nxs\n",
          [](auto& v) { v.nscans = 1; v.scan_files = {std::string(296, 'a') + ".nxs"}; }, ""},
     };
@@ -430,6 +465,36 @@ TEST_F(JobFile, FatalErrors) {
         {Head + "scans 1\ns1.nxs\nscans 1\ns2.nxs\n", "get_scans: More than one scans block in the VTL file"},
         {Head + "scans 2\ndata1/s1.nxs\ndata2/s1.nxs\n",
          "get_scans: Scans data1/s1.nxs and data2/s1.nxs have the same file code s1"},
+        // a keyword line gives its keyword exactly its values: more numbers
+        // than it takes (a decimal comma above all), or a value left null
+        // (a comma after the separator, two commas, a lone "/"), stops the
+        // reading with its line, before anything is read of the scans
+        {Head + "srang 0,1 0,35\n", "read_vtl: srang 0,1 0,35 on line 3 of run7.vtl holds more numbers than the 2 "
+                                    "values srang takes: a decimal is written with a point"},
+        {Head + "fex_p 1,5\n", "read_vtl: fex_p 1,5 on line 3 of run7.vtl holds more numbers than the one value fex_p "
+                               "takes: a decimal is written with a point"},
+        {Head + "strong 2,5 20 2\n", "read_vtl: strong 2,5 20 2 on line 3 of run7.vtl holds more numbers than the 3 "
+                                     "values strong takes: a decimal is written with a point"},
+        {Head + "monitor 50000,0\n", "read_vtl: monitor 50000,0 on line 3 of run7.vtl holds more numbers than the one "
+                                     "value monitor takes: a decimal is written with a point"},
+        {Head + "test_box 5 5 5 5\n", "read_vtl: test_box 5 5 5 5 on line 3 of run7.vtl holds more numbers than the 3 "
+                                      "values test_box takes"},
+        {Head + "  AREA 1,5 100 1 256\n", "read_vtl: AREA 1,5 100 1 256 on line 3 of run7.vtl holds more numbers than "
+                                          "the 4 values area takes: a decimal is written with a point"},
+        {Head + "monitor 50000\nmonitor=,70000\n", "read_vtl: monitor=,70000 on line 4 of run7.vtl leaves the value of "
+                                                   "monitor empty: a comma with nothing before it gives no value"},
+        {Head + "monitor 50000\nmonitor /\n", "read_vtl: monitor / on line 4 of run7.vtl leaves the value of monitor "
+                                              "empty: a \"/\" ends the values"},
+        {Head + "monitor=,50000\n", "read_vtl: monitor=,50000 on line 3 of run7.vtl leaves the value of monitor empty: "
+                                    "a comma with nothing before it gives no value"},
+        {Head + "overlap,,5.0\n", "read_vtl: overlap,,5.0 on line 3 of run7.vtl leaves the value of overlap empty: a "
+                                  "comma with nothing before it gives no value"},
+        {Head + "overlap /\n", "read_vtl: overlap / on line 3 of run7.vtl leaves the value of overlap empty: a \"/\" "
+                               "ends the values"},
+        {Head + "srang 0.1/\n", "read_vtl: srang 0.1/ on line 3 of run7.vtl leaves one of the 2 values srang takes "
+                                "empty: a \"/\" ends the values"},
+        {Head + "scans 2,5\ns1.nxs\ns2.nxs\n", "get_scans: scans 2,5 on line 3 of run7.vtl holds more numbers than "
+                                               "the one value scans takes: a decimal is written with a point"},
     };
     for (const auto& [body, msg] : cases) {
         SCOPED_TRACE(body);
@@ -487,6 +552,15 @@ TEST_F(JobFile, InstrumentOffsetsAndLastFileStands) {
     EXPECT_FLOAT_EQ(Current_Instrm.det_offsets[0], 3.0f);
     EXPECT_FLOAT_EQ(Current_Instrm.det_offsets[1], 3.0f);
     EXPECT_FLOAT_EQ(Current_Instrm.det_offsets[2], 10.0f);
+    // the files named are said, with the one taken; the crystal file is the first line's
+    EXPECT_EQ(r.out, W + "instrument_file is given twice in run7.vtl with different values (line 1: instrument_file "
+                         "inst.txt; line 2: instrument_file other.txt): line 2, the last, is taken\n");
+    write_file("cry2.txt", ombrix_test::crystal_text());
+    write_file("run7.vtl", Head + "crystal_file cry2.txt\n");
+    r = read_job({"run7"});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.out, W + "crystal_file is given twice in run7.vtl with different values (line 2: crystal_file cry.txt; "
+                         "line 3: crystal_file cry2.txt): line 2, the first, is taken\n");
 }
 
 TEST(Keyword, WordsAndCapacity) {

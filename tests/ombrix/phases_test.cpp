@@ -137,6 +137,20 @@ TEST_F(Crystal, FatalMessages) {
          "get_phase: No phase specified in the crystal file cry.txt (phase;1" + glued + ")"},
         {"phase;1\n" + UB + GEN,
          "get_phase: No phase specified in the crystal file cry.txt (phase;1" + glued + ")"},
+        // a line gives its keyword (or a row of ubmat its matrix) exactly its
+        // values: more numbers (a decimal comma above all) or a value left
+        // null stops the reading, named with its line
+        {block("kvec 0,5 0 0\nqcoeff 1\n"),
+         "read_phase: kvec 0,5 0 0 on line 7 of cry.txt holds more numbers than the 3 values kvec takes: a decimal "
+         "is written with a point"},
+        {block("kvec 0.5 0 0 1\nqcoeff 1\n"),
+         "read_phase: kvec 0.5 0 0 1 on line 7 of cry.txt holds more numbers than the 3 values kvec takes"},
+        {block("KVEC=,0.5 0 0\nqcoeff 1\n"),
+         "read_phase: KVEC=,0.5 0 0 on line 7 of cry.txt leaves one of the 3 values kvec takes empty: a comma with "
+         "nothing before it gives no value"},
+        {"phase\nubmat\n0,2 0 0\n0 0,2 0\n0 0 0,2\n" + GEN + "end_phase\n",
+         "read_phase: 0,2 0 0 on line 3 of cry.txt holds more numbers than the 3 values a row of ubmat takes: a "
+         "decimal is written with a point"},
         // a fourth row of numbers after the three of ubmat: no keyword
         {"phase\n" + UB + "0 0 0.3\n" + GEN + "end_phase\n",
          "read_phase: ubmat of phase 1 in cry.txt takes 3 rows: line 6, 0 0 0.3, after them is no keyword (remove "
@@ -188,6 +202,14 @@ TEST_F(Crystal, LimitsAndWarnings) {
     EXPECT_EQ(gg.error, "");
     EXPECT_EQ(gg.out, "      Space group not found for phase  1 (generator;spgr is read as an unknown word: a blank "
                       "or a tab ends a keyword). Default value will be used.\n");
+    // a second generator line: the phase takes its group, and says so
+    Outcome two = read_crystal("phase\n" + UB + GEN + "generator spgr P -1\nend_phase\n");
+    EXPECT_EQ(two.error, "");
+    EXPECT_EQ(two.out, "      generator is given twice in cry.txt with different values (line 6: generator spgr P 1; "
+                       "line 7: generator spgr P -1): line 7, the last, is taken\n");
+    ASSERT_TRUE(two.phases[0].spg);
+    EXPECT_EQ(two.phases[0].spg->multip, 2);
+    EXPECT_EQ(read_crystal("phase\n" + UB + GEN + "  Generator SPGR  P 1\nend_phase\n").out, "");
     // a fourth line after the rows that is a keyword, or no number, is no row
     EXPECT_EQ(read_crystal("phase\n" + UB + "generator spgr P 1\nend_phase\n").error, "");
     EXPECT_EQ(read_crystal("phase\n" + UB + "cell 5 5 5 90 90 90\nend_phase\n").error, "");

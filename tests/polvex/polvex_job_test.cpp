@@ -29,12 +29,14 @@ struct Job_Result {
     VTL_TYPE vtl;
     int32_t ierr = -1;
     std::string out;
+    std::string job;  // the job file's name
 };
 
 Job_Result Read_Job(const Temp_Dir& dir, const std::string& text) {
     const std::string job = dir.file("polvex.vtl");
     Write_Text(job, text);
     Job_Result r;
+    r.job = job;
     ERR_MESS.clear();
     testing::internal::CaptureStdout();
     READ_VTL(r.vtl, r.ierr, job);
@@ -151,7 +153,7 @@ TEST(PolvexJob, Keywords) {
              EXPECT_EQ(r.vtl.monitor, 100000.0f);
              EXPECT_EQ(r.out, "     => Warning: monitor -5 must be positive: default 100000.0 used\n");
          }},
-        {"monitor 0", "monitor 0.0, 7\n",
+        {"monitor 0", "monitor 0.0 ! none\n",
          [](const Job_Result& r) {
              EXPECT_EQ(r.vtl.monitor, 100000.0f);
              EXPECT_EQ(r.out, "     => Warning: monitor 0.0 must be positive: default 100000.0 used\n");
@@ -227,6 +229,34 @@ TEST(PolvexJob, Keywords) {
         {"a second scans line replaces", inst + "scans 2\na\nb\nscans 1\nc\nrectangle 4 8\n",
          [](const Job_Result& r) { EXPECT_EQ(r.vtl.scans, std::vector<std::string>{"c"}); }},
         {"no job lines", "", [](const Job_Result& r) { EXPECT_EQ(r.vtl.nscans, 0); }},
+        // a keyword given again with other values: the last line stands,
+        // said with every line; the same values written otherwise are not
+        {"monitor twice", "monitor 1000\ngamma 30\nmonitor 2000 ! more\ngamma 3e1\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.monitor, 2000.0f);
+             EXPECT_EQ(r.vtl.gamma, 30.0f);
+             EXPECT_EQ(r.out, "     => monitor is given twice in " + r.job +
+                                  " with different values (line 1: monitor 1000; line 3: monitor 2000 ! more): line 3, "
+                                  "the last, is taken\n");
+         }},
+        {"label and rectangle twice", "label a\nrectangle 4 8\nlabel b\nrectangle 4 9\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.label, "b");
+             EXPECT_EQ(r.vtl.rect_centre, 9);
+             EXPECT_EQ(r.out, "     => label is given twice in " + r.job +
+                                  " with different values (line 1: label a; line 3: label b): line 3, the last, is "
+                                  "taken\n     => rectangle is given twice in " +
+                                  r.job +
+                                  " with different values (line 2: rectangle 4 8; line 4: rectangle 4 9): line 4, the "
+                                  "last, is taken\n");
+         }},
+        // numbers parted by commas, or a comment after the value
+        {"values with commas", "rectangle 20,64\ntth_min 10 ! degrees\ntth_max 20,\ndelta_tth 0.1\n",
+         [](const Job_Result& r) {
+             EXPECT_EQ(r.vtl.rect_centre, 64);
+             EXPECT_TRUE(r.vtl.is_tth_axis);
+             EXPECT_EQ(r.out, "");
+         }},
         // a name with blanks in double or single quotes, without them; tabs
         // as blanks; a byte-order mark at the start passed over
         {"quoted names and tabs",
@@ -313,6 +343,30 @@ TEST(PolvexJob, Failures) {
          "read_vtl: scans/2 is read as an unknown word: a blank or a tab ends a keyword"},
         {"calibration file glued", "Calibration_File;cal.eff\n",
          "read_vtl: Calibration_File;cal.eff is read as an unknown word: a blank or a tab ends a keyword"},
+        // a line gives its keyword exactly its values: more numbers than it
+        // takes (a decimal comma above all) or a value left null stops the
+        // reading, named with its line
+        {"monitor with a decimal comma", "monitor 1000,5\n",
+         "read_vtl: monitor 1000,5 on line 1 of " + dir.file("polvex.vtl") +
+             " holds more numbers than the one value monitor takes: a decimal is written with a point"},
+        {"gamma left null", "single\ngamma=,30\n",
+         "read_vtl: gamma=,30 on line 2 of " + dir.file("polvex.vtl") +
+             " leaves the value of gamma empty: a comma with nothing before it gives no value"},
+        {"delta_tth ended by a slash", "delta_tth /\n",
+         "read_vtl: delta_tth / on line 1 of " + dir.file("polvex.vtl") +
+             " leaves the value of delta_tth empty: a \"/\" ends the values"},
+        {"tth_max of two numbers", "tth_max 100 120\n",
+         "read_vtl: tth_max 100 120 on line 1 of " + dir.file("polvex.vtl") +
+             " holds more numbers than the one value tth_max takes"},
+        {"rectangle of three numbers", "rectangle 20 64 1\n",
+         "read_vtl: rectangle 20 64 1 on line 1 of " + dir.file("polvex.vtl") +
+             " holds more numbers than the 2 values rectangle takes"},
+        {"scans with a decimal comma", "scans 2,5\na\nb\n",
+         "read_vtl: scans 2,5 on line 1 of " + dir.file("polvex.vtl") +
+             " holds more numbers than the one value scans takes: a decimal is written with a point"},
+        {"sum left null", "sum=,2\n",
+         "read_vtl: sum=,2 on line 1 of " + dir.file("polvex.vtl") +
+             " leaves the value of sum empty: a comma with nothing before it gives no value"},
     };
     for (const Case& c : cases) {
         Job_Result r = Read_Job(dir, c.text);

@@ -861,3 +861,141 @@ TEST(ListBlockRows, LinesOfEachRow) {
         EXPECT_EQ(rows, c.rows);
     }
 }
+
+// A keyword line gives its keyword exactly its values: a number left over
+// (a decimal comma above all) or a value left null is told, a word after
+// the values (a unit, a comment) is not. Kinds: r a 4-byte real, i a whole
+// number, as the keyword takes them.
+TEST(ListReadKeyword, ValuesLeftOverOrNull) {
+    const struct {
+        const char* values;
+        const char* kinds;
+        bool ok;
+        const char* left_over;
+        bool decimal_comma, null, slash;
+    } cases[] = {
+        // decimal commas: the first number after the values the keyword takes
+        {"1,1", "r", false, "1", true, false, false},
+        {"400,5", "r", false, "5", true, false, false},
+        {"3,0 6,0 -2,0", "rrr", false, "0", true, false, false},
+        {"0,1 0,35", "rr", false, "0", true, false, false},
+        {"2,5 20 2", "rir", false, "2", true, false, false},
+        {"24 32 1,5 2,0", "iirr", false, "2", true, false, false},
+        {"50000,0", "r", false, "0", true, false, false},
+        {"-2,0", "r", false, "0", true, false, false},
+        // numbers left over without a comma
+        {"1.1 2.2", "r", false, "2.2", false, false, false},
+        {"1.5,2.5 3", "rr", false, "3", false, false, false},
+        {"1 2 3 4", "rrr", false, "4", false, false, false},
+        {"1.54/2", "r", false, "2", false, false, false},
+        {"1.54 / 2", "r", false, "2", false, false, false},
+        {"1.1 1e999", "r", false, "1e999", false, false, false},
+        // the forms of the docs, and words after the values, read as meant
+        {"0.1,0.35", "rr", true, "", false, false, false},
+        {"0.0, 0.35", "rr", true, "", false, false, false},
+        {"204.8,112.0,128,80", "rrii", true, "", false, false, false},
+        {"1.1 ! A", "r", true, "", false, false, false},
+        {"400.0 mm", "r", true, "", false, false, false},
+        {"400.0 mm 5", "r", true, "", false, false, false},
+        {"1.54/", "r", true, "", false, false, false},
+        {"1.54 / the wavelength", "r", true, "", false, false, false},
+        {"1.1,", "r", true, "", false, false, false},
+        // values left null: a comma first, two commas, a lone or early "/"
+        // (the value meant then left over)
+        {",1.54", "r", false, "1.54", false, true, false},
+        {", 1.54", "r", false, "1.54", false, true, false},
+        {",1.5 1.5", "rr", false, "1.5", false, true, false},
+        {",0.5 0.5 0.5", "rrr", false, "0.5", false, true, false},
+        {"1.5,,1.5", "rr", false, "1.5", false, true, false},
+        {"1.5,", "rr", false, "", false, true, false},
+        {"/", "r", false, "", false, true, true},
+        {"0.1/", "rr", false, "", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.values << " as " << c.kinds);
+        std::array<float, 4> r{};
+        std::array<int32_t, 4> n{};
+        Item_List items;
+        for (std::size_t k = 0; c.kinds[k]; ++k)
+            items.push_back(c.kinds[k] == 'r' ? listread_detail::Item_Ref{Item_Kind::F32, &r[k]}
+                                              : listread_detail::Item_Ref{Item_Kind::I32, &n[k]});
+        const Keyword_Values v = listread_detail::Read_Keyword_Items(c.values, items);
+        EXPECT_TRUE(v.read.ok());
+        EXPECT_EQ(v.ok(), c.ok);
+        EXPECT_EQ(v.refused(), !c.ok);
+        EXPECT_EQ(v.left_over, c.left_over);
+        EXPECT_EQ(v.decimal_comma, c.decimal_comma);
+        EXPECT_EQ(v.null, c.null);
+        EXPECT_EQ(v.slash, c.slash);
+        EXPECT_EQ(v.wanted, static_cast<int>(std::strlen(c.kinds)));
+    }
+    // what was read stays in the items, and a read that fails is the
+    // reader's own failure, neither null nor left over
+    float w = 0;
+    EXPECT_EQ(List_Read_Keyword("1,1", w).left_over, "1");
+    EXPECT_EQ(w, 1.0f);
+    float a = 7, b = 7;
+    const Keyword_Values short_line = List_Read_Keyword("1.5", a, b);
+    EXPECT_FALSE(short_line.read.ok());
+    EXPECT_FALSE(short_line.refused());
+    EXPECT_FALSE(short_line.null);
+    EXPECT_FALSE(List_Read_Keyword("x 5", a).refused());
+}
+
+// The line said of a keyword line refused: the line as written, where it
+// stands, and why.
+TEST(ListReadKeyword, NoteOfALineRefused) {
+    float w = 0, x = 0, y = 0;
+    std::array<float, 3> o{};
+    EXPECT_EQ(Keyword_Values_Note("  WAVE 1,1  ", "WAVE", List_Read_Keyword("1,1", w), 3),
+              "WAVE 1,1 on line 3 holds more numbers than the one value WAVE takes: a decimal is written with a point");
+    EXPECT_EQ(Keyword_Values_Note("DET_OFF 3 6 -2 5", "DET_OFF", List_Read_Keyword("3 6 -2 5", o), 9),
+              "DET_OFF 3 6 -2 5 on line 9 holds more numbers than the 3 values DET_OFF takes");
+    EXPECT_EQ(Keyword_Values_Note("WAVE=,1.54", "WAVE", List_Read_Keyword(",1.54", w), 3),
+              "WAVE=,1.54 on line 3 leaves the value of WAVE empty: a comma with nothing before it gives no value");
+    EXPECT_EQ(Keyword_Values_Note("srang 0.1 /", "srang", List_Read_Keyword("0.1 /", x, y)),
+              "srang 0.1 / leaves one of the 2 values srang takes empty: a \"/\" ends the values");
+    // the file, where the reader's message does not name it
+    EXPECT_EQ(Keyword_Values_Note("monitor 1000,5", "monitor", List_Read_Keyword("1000,5", w), 7, "run.vtl"),
+              "monitor 1000,5 on line 7 of run.vtl holds more numbers than the one value monitor takes: a decimal is "
+              "written with a point");
+    EXPECT_EQ(Keyword_Values_Note("WAV 1,2", "WAV", List_Read_Keyword("1,2", w), 0, "r.usr"),
+              "WAV 1,2 in r.usr holds more numbers than the one value WAV takes: a decimal is written with a point");
+}
+
+// Two value texts give the same values item by item, as texts or numbers.
+TEST(ListReadKeyword, SameValues) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"1.1", "1.10", true},     {"400", "4e2", true},      {"1, 2", "1 2", true},
+        {"a b", "a  b", true},     {"'my f'", "\"my f\"", true}, {"1.1", "1.2", false},
+        {"1 2", "1", false},       {"merged", "other", false}, {"", "", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(List_Same_Values(c.a, c.b), c.same) << c.a << " | " << c.b;
+}
+
+// The lines that give one keyword more than once are said where their
+// values differ, with the line taken.
+TEST(ListReadKeyword, KeywordGivenTwice) {
+    Keyword_Repeats r;
+    r.Note("WAVE", 3, "WAVE 1.1 ", "1.1");
+    r.Note("DIST_DET", 4, "DIST_DET 400", "400");
+    r.Note("WAVE", 9, "wave=1.2", "1.2");
+    r.Note("DIST_DET", 7, "DIST_DET 400.0", "400.0");
+    r.Note("area", 2, "area 1 2 3 4", "1 2 3 4");
+    r.Note("area", 5, "area 1 2 3 5", "1 2 3 5");
+    r.Note("area", 8, "area 1 2 3 4", "1 2 3 4");
+    const std::vector<std::string> want = {
+        "WAVE is given twice in F.instr with different values (line 3: WAVE 1.1; line 9: wave=1.2): line 9, the "
+        "last, is taken",
+        "area is given 3 times in F.instr with different values (line 2: area 1 2 3 4; line 5: area 1 2 3 5; line "
+        "8: area 1 2 3 4): line 2, the first, is taken"};
+    EXPECT_EQ(r.Notes("F.instr", {"area"}), want);
+    EXPECT_EQ(r.Note_Of("DIST_DET", "F.instr"), "");  // the same distance twice
+    EXPECT_EQ(r.Note_Of("NAME", "F.instr"), "");
+    r.Clear();
+    EXPECT_TRUE(r.Notes("F.instr").empty());
+}

@@ -597,9 +597,13 @@ TEST_F(TarvoChecks, EveryKeywordAtValuesNoRunMeans) {
                 else
                     Read_Config_Fixed(lines, c);
                 testing::internal::GetCapturedStdout();
+                // the warnings naming the value (not those of a keyword given
+                // twice: the base gives NUM, its row gives it again)
                 std::vector<std::string> naming;
                 for (const std::string& w : config_warnings)
-                    if (w.rfind(std::string(r.key) + " ", 0) == 0) naming.push_back(w);
+                    if (w.rfind(std::string(r.key) + " ", 0) == 0 &&
+                        std::find(config_twice.begin(), config_twice.end(), w) == config_twice.end())
+                        naming.push_back(w);
                 if (code == 'r') {
                     EXPECT_TRUE(err_prog);
                     EXPECT_NE(err_prog_mess.find(r.key), std::string::npos) << err_prog_mess;

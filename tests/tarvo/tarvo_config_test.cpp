@@ -277,6 +277,69 @@ TEST(TarvoKeywordReader, CountedBlocksStopOnLinesLeftOverOrMissing) {
     err_prog_mess.clear();
 }
 
+// A line gives its keyword exactly its values: more numbers than it takes
+// (a decimal comma above all, on any word of the line) or a value left null
+// stops the run, named with its line; a keyword given again with other
+// values is said, with the line taken, the last (its record the last's).
+TEST(TarvoKeywordReader, ValuesLeftOverNullOrGivenTwice) {
+    const std::string point = ": a decimal is written with a point";
+    const struct {
+        std::string text, stop;
+        std::vector<std::string> twice;
+        std::function<void(TARVO_CONFIG_TYPE&)> expect = [](auto&) {};
+    } cases[] = {
+        {"TARVO\nDET 488,5\n", "DET 488,5 on line 2 of r.usr holds more numbers than the one value DET takes" + point, {}},
+        {"TARVO\nNPI 24 32 1,5 2,0\n",
+         "NPI 24 32 1,5 2,0 on line 2 of r.usr holds more numbers than the 4 values NPI takes" + point, {}},
+        {"TARVO\nSIG 2,5 ! the limit\n",
+         "SIG 2,5 on line 2 of r.usr holds more numbers than the one value SIG takes" + point, {}},
+        {"TARVO\nMON 500 600\n", "MON 500 600 on line 2 of r.usr holds more numbers than the one value MON takes", {}},
+        {"TARVO\nHOR 1,5\n", "HOR 1,5 on line 2 of r.usr holds more numbers than the one value HOR takes" + point, {}},
+        {"TARVO\nIJK 5 20 9 24 1 40 7\n",
+         "IJK 5 20 9 24 1 40 7 on line 2 of r.usr holds more numbers than the 6 values IJK takes", {}},
+        {"TARVO\nWAV=,1.2\n",
+         "WAV=,1.2 on line 2 of r.usr leaves the value of WAV empty: a comma with nothing before it gives no value", {}},
+        {"TARVO\nWAV /\n", "WAV / on line 2 of r.usr leaves the value of WAV empty: a \"/\" ends the values", {}},
+        {"TARVO\nUB_\n0,1 0 0\n0 0.2 0\n0 0 0.3\n",
+         "0,1 0 0 on line 3 of r.usr holds more numbers than the 3 values a row of UB_ takes" + point, {}},
+        // a word after the value, the values parted by commas: read as meant
+        {"TARVO\nDET 488.5 mm\nIJK 5,20,9,24,1,40\n", "", {},
+         [](auto& e) {
+             e.sample_det_dist = 488.5f;
+             Window(e, 5, 20, 9, 24, 1, 40);
+         }},
+        {"TARVO\nDET 488\nWAV 1.1\nDET 500 ! moved\nWAV 1.10\n", "",
+         {"DET is given twice in r.usr with different values (line 2: DET 488; line 4: DET 500): line 4, the last, "
+          "is taken"},
+         [](auto& e) {
+             e.sample_det_dist = 500;
+             e.wavelength = 1.1f;
+         }},
+        {"TARVO\nNUM\n1000 1010\nNUM\n1020\n", "",
+         {"NUM is given twice in r.usr with different values (line 2: NUM; line 4: NUM): line 4, the last, is taken"},
+         [](auto& e) { e.numor_intervals = {{1020, 1020}}; }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        Reset_Tarvo_State();
+        config_file = "r.usr";
+        TARVO_CONFIG_TYPE c = default_config;
+        testing::internal::CaptureStdout();
+        Parse_Config_Keywords(Lines(k.text), c);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(err_prog, !k.stop.empty());
+        EXPECT_EQ(err_prog_mess, k.stop);
+        EXPECT_EQ(config_twice, k.twice);
+        if (!k.stop.empty()) continue;
+        TARVO_CONFIG_TYPE e = default_config;
+        k.expect(e);
+        EXPECT_EQ(Describe(c), Describe(e));
+    }
+    config_file.clear();
+    err_prog = false;
+    err_prog_mess.clear();
+}
+
 TEST(TarvoKeywordReader, ModeOfTheFirstLine) {
     EXPECT_TRUE(Is_Keyword_Config({"TARVO"}));
     EXPECT_TRUE(Is_Keyword_Config({"   tArVo  "}));

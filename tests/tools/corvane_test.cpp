@@ -159,4 +159,10 @@ TEST(Corvane_Job, Keywords_And_A_Glued_Keyword) {
         Corvane_Job job;
         EXPECT_EQ(Corvane_Read_Job(c.lines, job), c.why) << c.lines[0];
     }
+    // a second mask line naming another file is taken, and said
+    Corvane_Job job;
+    ASSERT_EQ(Corvane_Read_Job({"mask m.msk", "scans 1", "a.nxs", "mask n.msk"}, job, "corvane.vtl"), "");
+    EXPECT_EQ(job.mask_file, "n.msk");
+    EXPECT_EQ(job.notes, std::vector<std::string>{"mask is given twice in corvane.vtl with different values (line 1: "
+                                                   "mask m.msk; line 4: mask n.msk): line 4, the last, is taken"});
 }

@@ -49,6 +49,15 @@ TEST(Lumeth_Job, Keywords_And_Errors) {
         {{"scans -1"}, "scans -1 must be at least 1", {}},
         {{"scans 1e300", "a"}, "scans 1e300 is beyond the largest whole number, 2147483647", {}},
         {{"scans nan", "a"}, "scans nan must be a whole number", {}},
+        // the count and nothing more: a decimal comma, a number left over or
+        // a count left null is named with its line
+        {{"fit a.fit", "scans 2,5", "a", "b"},
+         "scans 2,5 on line 2 holds more numbers than the one value scans takes: a decimal is written with a point",
+         {}},
+        {{"scans 1 2", "a"}, "scans 1 2 on line 1 holds more numbers than the one value scans takes", {}},
+        {{"scans=,1", "a"}, "scans=,1 on line 1 leaves the value of scans empty: a comma with nothing before it gives "
+                            "no value",
+         {}},
         {{"scans 1", "  "}, "scans 1: line 2 names no scan", {}},
         // a line after the list that is no keyword (a scan not counted), up
         // to the next keyword line; an indented keyword is none here
@@ -81,6 +90,16 @@ TEST(Lumeth_Job, Keywords_And_Errors) {
     EXPECT_FALSE(job.fit_given);
     EXPECT_TRUE(job.eff_given);
     EXPECT_EQ(job.eff_file, "e.eff");
+    EXPECT_EQ(job.notes, std::vector<std::string>{});
+    // a second eff line naming another file is taken, and said: the file
+    // it names is the one read (or, missing, said so by the run)
+    Lumeth_Job twice;
+    ASSERT_EQ(Lumeth_Read_Job({"fit a.fit", "eff e.eff", "scans 1", "a", "eff missing.dat", "fit a.fit"}, twice,
+                              "lumeth.vtl"),
+              "");
+    EXPECT_EQ(twice.eff_file, "missing.dat");
+    EXPECT_EQ(twice.notes, std::vector<std::string>{"eff is given twice in lumeth.vtl with different values (line 2: "
+                                                     "eff e.eff; line 5: eff missing.dat): line 5, the last, is taken"});
 }
 
 TEST(Lumeth_Align, Identity_Shift_And_Range) {

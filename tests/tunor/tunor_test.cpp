@@ -221,6 +221,31 @@ TEST(TunorJob, EveryMessage) {
          "Error! UB matrix for twin 1 of phase 1 in the PHASE block of job.vtl must be finite numbers: row 3 0 0 -inf"},
         {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0 0 0\n0 0.2 0\n0 0 0.2\n"),
          "Error! UB matrix for twin 1 of phase 1 in the PHASE block of job.vtl is singular: 0 0 0, 0 0.2 0, 0 0 0.2"},
+        // a line gives exactly its values: more numbers than it takes (a
+        // decimal comma above all) or a value left null (a comma after the
+        // separator, a lone "/") stops the parse, named with its line
+        {Base_Job(f) + "WAVE 1,2\n", "Error! WAVE 1,2 on line 9 of job.vtl holds more numbers than the one value WAVE "
+                                     "takes: a decimal is written with a point"},
+        {Base_Job(f) + "OFFSET_X 0,7\n", "Error! OFFSET_X 0,7 on line 9 of job.vtl holds more numbers than the one value "
+                                         "OFFSET_X takes: a decimal is written with a point"},
+        {Base_Job(f) + "WAVE /\n", "Error! WAVE / on line 9 of job.vtl leaves the value of WAVE empty: a \"/\" ends the "
+                                   "values"},
+        {Base_Job(f) + "OFFSET_Z=,0.5\n", "Error! OFFSET_Z=,0.5 on line 9 of job.vtl leaves the value of OFFSET_Z empty: "
+                                          "a comma with nothing before it gives no value"},
+        {Base_Job(f) + "TOL 1e-5 2\n", "Error! TOL 1e-5 2 on line 9 of job.vtl holds more numbers than the one value TOL "
+                                       "takes"},
+        {Base_Job(f) + "MAXFUN 1000,5\n", "Error! MAXFUN 1000,5 on line 9 of job.vtl holds more numbers than the one "
+                                          "value MAXFUN takes: a decimal is written with a point"},
+        {Base_Job(f) + "BOXP /\n", "Error! BOXP / on line 9 of job.vtl leaves the value of BOXP empty: a \"/\" ends the "
+                                   "values"},
+        {Base_Job(f, "PHASE 0 1 T 2\n5 5 5 90 90 90\n") + Ub_Lines,
+         "Error! PHASE 0 1 T 2 on line 4 of job.vtl holds more numbers than the 3 values PHASE takes"},
+        {Base_Job(f, "PHASE 0 1 T\n5,4 5,4 5,4 90 90 90\n") + Ub_Lines,
+         "Error! 5,4 5,4 5,4 90 90 90 on line 5 of job.vtl holds more numbers than the 6 values the cell of phase 1 "
+         "takes: a decimal is written with a point"},
+        {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0,2 0 0\n0 0.2 0\n0 0 0.2\n"),
+         "Error! 0,2 0 0 on line 6 of job.vtl holds more numbers than the 3 values a row of the UB matrix of twin 1 of "
+         "phase 1 takes: a decimal is written with a point"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.job), c.msg) << c.job;
 }
@@ -258,6 +283,33 @@ TEST(TunorJob, EdgeCases) {
     EXPECT_EQ(Tunor_Reflections[0].hkl[3], 1);
     EXPECT_FLOAT_EQ(Tunor_Reflections[0].x, 10.0f);
     EXPECT_FLOAT_EQ(Tunor_Reflections[0].ang[1], 20.0f);
+}
+
+// A keyword given again with other values takes the last line's, and the
+// parse says so with its warnings; the same value written otherwise is not
+// said, and neither are PHASE and VARY, each of which adds.
+TEST(TunorJob, KeywordGivenTwice) {
+    Files f;
+    f.Write("other.txt", Files::Instrument("WAVE 1.3\n"));
+    ASSERT_EQ(Parse(Base_Job(f) + "WAVE 1.2\nTOL 1e-5\nWAVE 1.25\nTOL 1.0e-5\nVARY wave\nVARY offset_x\n"), "");
+    Init_UB_Matrices();
+    Fill_State_Vector();
+    EXPECT_FLOAT_EQ(Tunor_State.value[0], 1.25f);
+    EXPECT_EQ(Tunor_Parse_Warnings,
+              std::vector<std::string>{"    WAVE is given twice in job.vtl with different values (line 9: WAVE 1.2; "
+                                       "line 11: WAVE 1.25): line 11, the last, is taken"});
+    // the instrument file read again: the last stands, and its own lines
+    // given twice are said too
+    ASSERT_EQ(Parse(Base_Job(f) + "INSTRUMENT_FILE " + f.Path("other.txt") + "\n"), "");
+    EXPECT_FLOAT_EQ(Current_Instrm.wave, 1.3f);
+    EXPECT_EQ(Tunor_Parse_Warnings,
+              (std::vector<std::string>{"    WAVE is given twice in " + f.Path("other.txt") +
+                                            " with different values (line 5: WAVE 1.2; line 16: WAVE 1.3): line 16, "
+                                            "the last, is taken",
+                                        "    INSTRUMENT_FILE is given twice in job.vtl with different values (line 2: "
+                                        "INSTRUMENT_FILE " +
+                                            f.Path("inst.txt") + "; line 9: INSTRUMENT_FILE " + f.Path("other.txt") +
+                                            "): line 9, the last, is taken"}));
 }
 
 TEST(TunorJob, ChangedCases) {

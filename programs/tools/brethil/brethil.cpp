@@ -7,17 +7,30 @@
 #include "HDF5/nexus_mod.h"
 #include "programs/tools/joblines/tools_joblines.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
 
-int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostream& out) {
+int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostream& out, std::string_view job_file) {
     Job_Line jl;
     const std::initializer_list<std::string_view> keywords = {"area", "width", "file_eff", "file_vana"};
-    for (const std::string& line : lines) {
+    // the values each keyword's lines gave: the last line stands, and lines
+    // of other values are said
+    Keyword_Repeats repeats;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         if (!Split_Job_Line(line, jl)) continue;
+        // a line that reads but is not its keyword's values ("width 4,5")
+        // stops the run, named with its line
+        auto refused = [&](const Keyword_Values& got) {
+            if (!got.refused()) return false;
+            out << " => Read_VTL: " << Keyword_Values_Note(line, jl.keyword, got, i + 1, job_file) << '\n';
+            return true;
+        };
+        auto given = [&](std::size_t n) { repeats.Note(jl.keyword, i + 1, line, Fmt_As_Written(jl.values, n)); };
         // a keyword glued to its value by a character that is no separator
         // is a value the run cannot read
         if (const std::string note = Job_Glued_Note(line, keywords); !note.empty()) {
@@ -26,14 +39,20 @@ int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostre
         }
         if (jl.keyword == "area") {
             std::array<int32_t, 4> a{};
-            const bool read = Read_Job_Values(jl.values, a);
+            const Keyword_Values got = List_Read_Keyword(jl.values, a);
+            if (refused(got)) return 1;
+            const bool read = got.ok();
+            if (read) given(4);
             const Job_Value_Fault fault = read ? Job_Value_Fault{} : Job_Value_Fault_Of(jl, "NNNN");
             job.area = read ? a : std::array<int32_t, 4>{1, Brethil_Nx, 1, Brethil_Nz};
             job.area_text = read ? Job_Value_Text(jl, 4) : std::string();
             job.area_fault = fault.line;
         } else if (jl.keyword == "width") {
             int32_t w = 0;
-            const bool read = Read_Job_Values(jl.values, w);
+            const Keyword_Values got = List_Read_Keyword(jl.values, w);
+            if (refused(got)) return 1;
+            const bool read = got.ok();
+            if (read) given(1);
             const Job_Value_Fault fault = read ? Job_Value_Fault{} : Job_Value_Fault_Of(jl, "N");
             job.width = read ? w : 4;
             job.width_text = read ? Job_Value_Text(jl) : std::string();
@@ -45,6 +64,7 @@ int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostre
                 return 1;
             }
             job.file_eff = name;
+            repeats.Note_Text(jl.keyword, i + 1, line, name);
         } else if (jl.keyword == "file_vana") {
             job.vana_given = true;
             std::string name;
@@ -53,6 +73,7 @@ int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostre
                 return 1;
             }
             job.file_vana = name;
+            repeats.Note_Text(jl.keyword, i + 1, line, name);
             const std::string problem = Input_File_Problem(name);
             if (!problem.empty()) {
                 out << " => Read_VTL: File " << Trim_Right(name) << " " << problem << ".\n";
@@ -60,6 +81,7 @@ int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostre
             }
         }
     }
+    for (const std::string& note : repeats.Notes(job_file)) out << " => " << note << '\n';
     return 0;
 }
 
@@ -150,7 +172,7 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
     out << " => Reading VTL file " << job_name << '\n';
     std::vector<std::string> lines;
     Read_Job_File(job_name, lines);
-    if (Read_VTL(lines, job, out) != 0) return 1;
+    if (Read_VTL(lines, job, out, job_name) != 0) return 1;
     if (const std::string problem = Brethil_Job_Problem(job); !problem.empty()) {
         out << " => Brethil: " << problem << '\n';
         return 1;

@@ -61,7 +61,14 @@ struct Brethil_Job {
 // blank or a tab ends a keyword"). An area or width that does not read is
 // kept in area_fault or width_fault, which the run stops on
 // (Brethil_Job_Problem), as on one it cannot use.
-int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostream& out);
+// A line that reads but is not its keyword's values ("width 4,5", a
+// decimal comma; "area=,1 864 1 128", a value left null) stops the reading
+// with its line (" => Read_VTL: width 4,5 on line 2 of job.vtl holds more
+// numbers than the one value width takes: a decimal is written with a
+// point"), job_file naming the job; a keyword given again with other values
+// is said (" => width is given twice in job.vtl ..."), the last line taken.
+int Read_VTL(const std::vector<std::string>& lines, Brethil_Job& job, std::ostream& out,
+             std::string_view job_file = {});
 
 // Why the run cannot use the job's area or width, naming the keyword and the
 // value as written ("width 0 must be at least 1", "area 0 864 1 128 is

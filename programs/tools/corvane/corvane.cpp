@@ -28,9 +28,12 @@ bool Record_Valid(int32_t c, const std::array<int32_t, 19>& b) {
 
 }  // namespace
 
-std::string Corvane_Read_Job(const std::vector<std::string>& lines, Corvane_Job& job) {
+std::string Corvane_Read_Job(const std::vector<std::string>& lines, Corvane_Job& job, std::string_view job_file) {
     bool scans_seen = false;
     Job_Line jl;
+    // the files each keyword's lines named: the last line stands, and lines
+    // of other files are said
+    Keyword_Repeats repeats;
     const std::initializer_list<std::string_view> keywords = {"scans", "mask"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl)) continue;
@@ -41,8 +44,10 @@ std::string Corvane_Read_Job(const std::vector<std::string>& lines, Corvane_Job&
                 return why;
         } else if (jl.keyword == "mask") {
             if (std::string why = Read_Job_Name(jl, job.mask_file, job.mask_given); !why.empty()) return why;
+            repeats.Note_Text(jl.keyword, i + 1, lines[i], job.mask_file);
         }
     }
+    job.notes = repeats.Notes(job_file);
     return {};
 }
 
@@ -138,10 +143,11 @@ int Corvane_Main(const std::vector<std::string>& args, std::ostream& out) {
         return 1;
     }
     Corvane_Job job;
-    if (!Frame_Tool_Read_Job(args, out, [&job](const std::vector<std::string>& lines) {
-            return Corvane_Read_Job(lines, job);
+    if (!Frame_Tool_Read_Job(args, out, [&](const std::vector<std::string>& lines) {
+            return Corvane_Read_Job(lines, job, Trim_Right(args[0]));
         }))
         return 1;
+    for (const std::string& note : job.notes) out << " => " << note << '\n';
     std::string mask_name;
     if (!Frame_Tool_Input(job.mask_given, job.mask_file, "Mask", "masking", args[0], out, mask_name)) return 1;
     Corvane_Mask mask;

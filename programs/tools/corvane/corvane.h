@@ -44,13 +44,16 @@ struct Corvane_Job {
     std::vector<std::string> scans;
     std::string mask_file;
     bool mask_given = false;
+    std::vector<std::string> notes;  // the keywords given again with other files
 };
 
 // Reads the job's lines. "", or why a line cannot be used, naming its
 // keyword and value as written (Read_Job_Scans, Read_Job_Name): a value that
 // does not read, a scans count below 1 or larger than the lines left, scans
 // twice.
-std::string Corvane_Read_Job(const std::vector<std::string>& lines, Corvane_Job& job);
+// A keyword given again with another file is noted in job.notes (the last
+// line taken), job_file naming the job.
+std::string Corvane_Read_Job(const std::vector<std::string>& lines, Corvane_Job& job, std::string_view job_file = {});
 
 struct Corvane_Mask {
     std::array<float, 19> t{};

@@ -41,7 +41,10 @@ std::string Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i,
     auto is_keyword = [&](std::string_view l) { return Job_Line_Ends_List(l, keywords, options); };
     int32_t n = 0;
     if (seen) return Job_Value_Text(jl) + " is a second scans line";
-    if (!Read_Job_Values(jl.values, n)) return Job_Value_Fault_Of(jl, "N").line;
+    // the count and nothing more: "scans 2,5" is no count of 2
+    const Keyword_Values count = List_Read_Keyword(jl.values, n);
+    if (count.refused()) return Keyword_Values_Note(lines[i], jl.keyword, count, i + 1);
+    if (!count.ok()) return Job_Value_Fault_Of(jl, "N").line;
     if (n < 1) return Job_Value_Text(jl) + " must be at least 1";
     // the names are the n lines after it that are no comments
     auto line_at = [&](std::size_t k) { return std::string_view(lines[k]); };

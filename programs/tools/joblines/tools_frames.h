@@ -101,7 +101,9 @@ bool Frame_Tool_Read_Job(const std::vector<std::string>& args, std::ostream& out
 // after it that are no comments gives (List_Line_Name: a name with blanks in
 // quotes), into scans. "" or why the line cannot be used, naming
 // the keyword and the value as written: a second scans line (seen), an n
-// that does not read or no count holds, below 1 (no scan: the run would
+// that does not read or no count holds, a line that gives more than the
+// count or leaves it null ("scans 2,5", Keyword_Values_Note: "scans 2,5 on
+// line 3 holds more numbers than ..."), below 1 (no scan: the run would
 // make nothing) or passing the end of the file ("scans 3 is followed by 2
 // lines"), a name line without a word, a line after the n names that is no
 // keyword line of the job before the next one (none of keywords, written

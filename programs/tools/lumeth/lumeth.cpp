@@ -14,9 +14,12 @@ namespace vtlo {
 
 static_assert(Lumeth_Nz == Frame_Tool_Nz && Lumeth_Nx == Frame_Tool_Nx);
 
-std::string Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job) {
+std::string Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job, std::string_view job_file) {
     bool scans_seen = false;
     Job_Line jl;
+    // the files each keyword's lines named: the last line stands, and lines
+    // of other files are said
+    Keyword_Repeats repeats;
     const std::initializer_list<std::string_view> keywords = {"scans", "fit", "eff"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl)) continue;
@@ -27,10 +30,13 @@ std::string Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& j
                 return why;
         } else if (jl.keyword == "fit") {
             if (std::string why = Read_Job_Name(jl, job.fit_file, job.fit_given); !why.empty()) return why;
+            repeats.Note_Text(jl.keyword, i + 1, lines[i], job.fit_file);
         } else if (jl.keyword == "eff") {
             if (std::string why = Read_Job_Name(jl, job.eff_file, job.eff_given); !why.empty()) return why;
+            repeats.Note_Text(jl.keyword, i + 1, lines[i], job.eff_file);
         }
     }
+    job.notes = repeats.Notes(job_file);
     return {};
 }
 
@@ -186,10 +192,11 @@ int Lumeth_Main(const std::vector<std::string>& args, std::ostream& out) {
         return 1;
     }
     Lumeth_Job job;
-    if (!Frame_Tool_Read_Job(args, out, [&job](const std::vector<std::string>& lines) {
-            return Lumeth_Read_Job(lines, job);
+    if (!Frame_Tool_Read_Job(args, out, [&](const std::vector<std::string>& lines) {
+            return Lumeth_Read_Job(lines, job, Trim_Right(args[0]));
         }))
         return 1;
+    for (const std::string& note : job.notes) out << " => " << note << '\n';
     std::string fit_name;
     if (!Frame_Tool_Input(job.fit_given, job.fit_file, "Fit", "fitting", args[0], out, fit_name)) return 1;
     Lumeth_Fit fit(Lumeth_Nx);

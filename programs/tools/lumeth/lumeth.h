@@ -45,13 +45,16 @@ struct Lumeth_Job {
     std::string eff_file;
     bool fit_given = false;
     bool eff_given = false;
+    std::vector<std::string> notes;  // the keywords given again with other files
 };
 
 // Reads the job's lines. "", or why a line cannot be used, naming its
 // keyword and value as written (Read_Job_Scans, Read_Job_Name): a value that
 // does not read, a scans count below 1 or larger than the lines left, scans
 // twice.
-std::string Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job);
+// A keyword given again with another file is noted in job.notes (the last
+// line taken), job_file naming the job.
+std::string Lumeth_Read_Job(const std::vector<std::string>& lines, Lumeth_Job& job, std::string_view job_file = {});
 
 // The run's random numbers (Frame_Tool_Random): an 8-byte draw on [0, 1)
 // made of two consecutive outputs a, b as ((a >> 5) 2^26 + (b >> 6)) 2^-53

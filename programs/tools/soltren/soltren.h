@@ -51,6 +51,9 @@ struct Soltren_Settings {
     std::string output_dir;
     bool scans_given = false;
     std::vector<std::string> scans;  // whole names, in order
+    // what the job gives on lines of different values, the last taken:
+    // said once the job is read (Keyword_Repeats)
+    std::vector<std::string> notes;
 };
 
 // One line of "user.pks": z, x and frame counted from 0, and the scan name.
@@ -105,7 +108,12 @@ struct Soltren_Search {
 // Reads the job file's lines into the settings. Empty on success, else the
 // program error message, naming the job file job: a value that cannot be
 // read or used names its keyword and the value as written ("Error reading
-// vtl file run1.vtl: min_size 0 must be at least 1").
+// vtl file run1.vtl: min_size 0 must be at least 1"), and so does a line
+// that reads but is not its keyword's values, one holding more numbers
+// than the keyword takes or leaving a value null ("Error reading vtl file
+// run1.vtl: threshold 2,5 on line 3 holds more numbers than the one value
+// threshold takes: a decimal is written with a point"). A keyword given
+// again with other values (the mode among them) is noted in s.notes.
 std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Settings& s, const std::string& job = "");
 // Reads "user.pks" (its text) into peaks. False on any read failure.
 bool Soltren_Read_User_Peaks(const std::string& text, std::vector<Soltren_User_Peak>& peaks);

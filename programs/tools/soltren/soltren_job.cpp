@@ -11,6 +11,7 @@
 #include "programs/tools/joblines/tools_frames.h"
 #include "programs/tools/joblines/tools_joblines.h"
 #include "programs/tools/soltren/soltren.h"
+#include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_file.h"
@@ -56,8 +57,15 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
     const std::initializer_list<std::string_view> keywords = {
         "append", "auto", "autouser", "user", "box", "instrument_file", "min_size", "output_dir", "threshold", "tol",
         "scans"};
+    // the values each keyword's lines gave: the last line stands, and lines
+    // of other values are said
+    Keyword_Repeats repeats;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl, opt)) continue;
+        // a line that reads but is not its keyword's values: "threshold 2,5"
+        auto refused = [&](const Keyword_Values& got) { return in_job + Keyword_Values_Note(lines[i], jl.keyword, got, i + 1); };
+        auto given = [&](std::size_t n) { repeats.Note(jl.keyword, i + 1, lines[i], Fmt_As_Written(jl.values, n)); };
+        auto given_text = [&](std::string_view what, std::string_view text) { repeats.Note_Text(what, i + 1, lines[i], text); };
         // a keyword glued to its value by a character that is no separator
         // is a value the run cannot read (a job without an instrument file
         // stops naming such a line of it)
@@ -69,13 +77,18 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
             s.append = true;
         } else if (k == "auto") {
             s.mode = Soltren_Mode::Auto;
+            given_text("the mode", k);
         } else if (k == "autouser") {
             s.mode = Soltren_Mode::Autouser;
+            given_text("the mode", k);
         } else if (k == "user") {
             s.mode = Soltren_Mode::User;
+            given_text("the mode", k);
         } else if (k == "box") {
             std::array<int32_t, 4> b = s.box;
-            if (!Read_Job_Values(jl.values, b[0], b[1], b[2], b[3])) return in_job + Job_Value_Fault_Of(jl, "NNNN").line;
+            const Keyword_Values got = List_Read_Keyword(jl.values, b[0], b[1], b[2], b[3]);
+            if (got.refused()) return refused(got);
+            if (!got.ok()) return in_job + Job_Value_Fault_Of(jl, "NNNN").line;
             // a box whose lower limit is above its upper (by one row: 101
             // 100) holds no peak; limits are in the box, so 100 100 holds one
             if (b[0] > b[1])
@@ -83,30 +96,42 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
                        (job.empty() ? "" : " " + job);
             s.box = b;
             s.box_on = true;
+            given(4);
         } else if (k == "instrument_file") {
             s.instrument_file = List_Name_Value(jl.values);
+            given_text(k, s.instrument_file);
         } else if (k == "min_size") {
             // a region of no pixel would count as a peak
             int32_t n = s.min_size;
-            if (!Read_Job_Values(jl.values, n)) return in_job + Job_Value_Fault_Of(jl, "N").line;
+            const Keyword_Values got = List_Read_Keyword(jl.values, n);
+            if (got.refused()) return refused(got);
+            if (!got.ok()) return in_job + Job_Value_Fault_Of(jl, "N").line;
             if (n < 1) return in_job + Job_Value_Text(jl) + " must be at least 1";
             s.min_size = n;
+            given(1);
         } else if (k == "output_dir") {
             std::string d = s.output_dir;
             if (!Read_Job_Values(jl.values, d)) return in_job + "output_dir gives no folder";
             s.output_dir = d;
+            given_text(k, d);
         } else if (k == "threshold") {
             // a threshold that is not a number finds no peak at all
             float t = s.threshold;
-            if (!Read_Job_Values(jl.values, t)) return in_job + Job_Value_Fault_Of(jl, "R").line;
+            const Keyword_Values got = List_Read_Keyword(jl.values, t);
+            if (got.refused()) return refused(got);
+            if (!got.ok()) return in_job + Job_Value_Fault_Of(jl, "R").line;
             if (!std::isfinite(t)) return in_job + Job_Value_Text(jl) + " must be a finite number";
             s.threshold = t;
+            given(1);
         } else if (k == "tol") {
             float t = s.tol;
-            if (!Read_Job_Values(jl.values, t)) return in_job + Job_Value_Fault_Of(jl, "R").line;
+            const Keyword_Values got = List_Read_Keyword(jl.values, t);
+            if (got.refused()) return refused(got);
+            if (!got.ok()) return in_job + Job_Value_Fault_Of(jl, "R").line;
             if (!std::isfinite(t)) return in_job + Job_Value_Text(jl) + " must be a finite number";
             if (t < 0.0f) return in_job + Job_Value_Text(jl) + " must not be negative";
             s.tol = t;
+            given(1);
         } else if (k == "scans") {
             // a count below 1 names no scan to search: the run would replace
             // the last peak list by an empty one
@@ -114,6 +139,7 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
                 return in_job + why;
         }
     }
+    s.notes = repeats.Notes(job);
     const std::string of_job = job.empty() ? "" : " " + job;
     if (s.scans.empty() && s.mode == Soltren_Mode::Auto) return "No scans found in vtl file" + of_job;
     if (Is_Blank(s.instrument_file)) {
@@ -198,6 +224,7 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
         // The job's own errors name the job file.
         const std::string err = Soltren_Read_Job(lines, s, job_file);
         if (!err.empty()) return Fatal(out, err);
+        for (const std::string& note : s.notes) out << " => " << note << '\n';
     }
     const std::string job_name = Soltren_Job_Name(job_file);
 

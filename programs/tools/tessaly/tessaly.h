@@ -106,7 +106,12 @@ inline constexpr double Tessaly_Centre_Tolerance = 1e-3;
 
 // Reads the job file's lines into vtl (state: instrument flags and error
 // text). 0 on success, 1 on failure with the reason in Tessaly_Error_Text;
-// lines without any keyword are a failure too.
+// lines without any keyword are a failure too, and so is a line that reads
+// but is not its keyword's values, one holding more numbers than the
+// keyword takes or leaving a value null ("read_vtl: nsigma 0,5 on line 3 of
+// tessaly.vtl holds more numbers than the one value nsigma takes: a decimal
+// is written with a point"). A keyword given again with other values is
+// said on out, the last line taken.
 int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State& st, std::ostream& out);
 
 // Ordering code (0 top-left, 1 top, 2 neither, 3 left) of a data-ordering

@@ -65,8 +65,21 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
     auto unusable = [&](std::string_view kinds, const std::string& used) {
         warn(Job_Value_Fault_Of(jl, kinds).line + ": " + used);
     };
+    // the values each keyword's lines gave: the last line stands, and lines
+    // of other values are said
+    Keyword_Repeats repeats;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!Split_Job_Line(lines[i], jl, opt)) continue;
+        // a line that reads but is not its keyword's values ("nsigma 0,5",
+        // "threshold=,12") stops the run, named with its line
+        auto refused = [&](const Keyword_Values& got) {
+            if (!got.refused()) return false;
+            st.Tessaly_Error_Text =
+                "read_vtl: " + Keyword_Values_Note(lines[i], jl.keyword, got, i + 1, "tessaly.vtl");
+            return true;
+        };
+        auto given = [&](std::size_t n) { repeats.Note(jl.keyword, i + 1, lines[i], Fmt_As_Written(jl.values, n)); };
+        auto given_text = [&](std::string_view text) { repeats.Note_Text(jl.keyword, i + 1, lines[i], text); };
         // a keyword glued to its value by a character that is no separator
         // is said as a value that does not read; the scan list's stops the run
         if (const std::string note = Tessaly_Glued_Note(lines[i]); !note.empty()) {
@@ -86,15 +99,19 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             const std::size_t dot = value.find(".nxs");
             std::string name(Trim_Both(dot == std::string::npos ? value : value.substr(0, dot)));
             vtl.combine_name = bare || name.empty() ? "tsy" : name;
+            given_text(vtl.combine_name);
         } else if (k == "ef_cutoff") {
             float v = vtl.ef_cutoff;
-            if (!Read_Job_Values(jl.values, v)) {
+            const Keyword_Values got = List_Read_Keyword(jl.values, v);
+            if (refused(got)) return 1;
+            if (!got.ok()) {
                 unusable("R", "the cut-off stays " + Fmt_Short(vtl.ef_cutoff));
             } else if (!std::isfinite(v)) {
                 warn(Job_Value_Text(jl) + " must be a finite number: the cut-off stays " + Fmt_Short(vtl.ef_cutoff));
             } else {
                 vtl.ef_cutoff = v;
                 vtl.ef_cutoff_set = true;
+                given(1);
             }
         } else if (k == "instrument_file") {
             const std::string name = List_Name_Value(jl.values);
@@ -117,6 +134,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             for (const std::string& note : Instrument_Read_Notes(Current_Instrm, name))
                 out << "    " << " => " << note << '\n';
             instrument_read = true;
+            given_text(name);
             const std::string iname = Lower_Case(Current_Instrm.name);
             st.Is_K3E = iname.find("k3e") != std::string::npos;
             // the detector's angle is its 2theta (calbrin, and k12), by the
@@ -132,12 +150,17 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             }
             vtl.calibration_file = name;
             file_given = true;
+            given_text(name);
         } else if (k == "calibration_gen") {
             std::string g;
-            if (Read_Job_Values(jl.values, g)) vtl.calibration_gen = std::string(Trim_Both(g));
+            if (Read_Job_Values(jl.values, g)) {
+                vtl.calibration_gen = std::string(Trim_Both(g));
+                given_text(vtl.calibration_gen);
+            }
         } else if (k == "calibration_path") {
             vtl.calibration_path = std::string(Trim_Left(jl.values));
             path_given = true;
+            given_text(vtl.calibration_path);
         } else if (k == "suffix") {
             // the suffix is part of each merged scan's file name, written in
             // the working folder beside its scan's file code
@@ -147,19 +170,28 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
                 return 1;
             }
             vtl.suffix = jl.values;
+            given_text(Trim_Both(vtl.suffix));
         } else if (k == "nsigma") {
-            if (!Read_Job_Values(jl.values, vtl.nsigma)) {
+            float v = vtl.nsigma;
+            const Keyword_Values got = List_Read_Keyword(jl.values, v);
+            if (refused(got)) return 1;
+            if (!got.ok()) {
                 vtl.nsigma = 3.0f;
                 unusable("R", "default 3 used");
-            } else if (std::isnan(vtl.nsigma)) {
+            } else {
+                vtl.nsigma = v;
+                given(1);
                 // kept: as at or below 0, no sample is left out
-                warn(Job_Value_Text(jl) + " is not a number: each pixel takes the plain mean of its samples");
+                if (std::isnan(vtl.nsigma))
+                    warn(Job_Value_Text(jl) + " is not a number: each pixel takes the plain mean of its samples");
             }
         } else if (k == "raw") {
             vtl.raw = true;
         } else if (k == "scans") {
             int32_t n = 0;
-            const bool read = Read_Job_Values(jl.values, n);
+            const Keyword_Values got = List_Read_Keyword(jl.values, n);
+            if (!scans_seen && refused(got)) return 1;
+            const bool read = got.ok();
             if (const Job_Value_Fault f = read ? Job_Value_Fault{} : Job_Value_Fault_Of(jl, "N");
                 !scans_seen && f.unusable) {
                 st.Tessaly_Error_Text = "read_vtl: " + f.line;
@@ -209,15 +241,22 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
             vtl.scans = std::move(names);
             vtl.nscans = n;
         } else if (k == "threshold") {
-            if (!Read_Job_Values(jl.values, vtl.threshold)) {
+            int32_t v = vtl.threshold;
+            const Keyword_Values got = List_Read_Keyword(jl.values, v);
+            if (refused(got)) return 1;
+            if (!got.ok()) {
                 vtl.threshold = -1;
                 unusable("N", "default -1 used");
+            } else {
+                vtl.threshold = v;
+                given(1);
             }
         } else {
             continue;
         }
         keyword_read = true;
     }
+    for (const std::string& note : repeats.Notes("tessaly.vtl")) out << "    " << " => " << note << '\n';
     // A file of no keyword at all (random bytes, say) is no job.
     if (!keyword_read) {
         st.Tessaly_Error_Text = "read_vtl: no keyword found in tessaly.vtl";

@@ -167,6 +167,22 @@ TEST_F(Geometry, FailingValues) {
         {"RESOLUTION_SURFACE 2\n", "reading the dimension of resolution surface of the 2D-detector"},
         {"RESOLUTION_SURFACE 2 2\n1 2\n", "reading the resolution surface of 2D-detector"},
         {"DIM_XZP 1 1 100000 100000\nDET_ALPHAS\n1\n", "reading the efficiency of 2D-detector"},
+        // a keyword line gives its keyword exactly its values, as the
+        // current library's reader takes them: more numbers than it takes
+        // (a decimal comma above all) or a value left null is named
+        {"WAVE 1,1\n", "WAVE 1,1 on line 2 holds more numbers than the one value WAVE takes: a decimal is written "
+                       "with a point"},
+        {"DIST_DET 400,5\n", "DIST_DET 400,5 on line 2 holds more numbers than the one value DIST_DET takes: a "
+                             "decimal is written with a point"},
+        {"DET_OFF 3,0 6,0 -2,0\n", "DET_OFF 3,0 6,0 -2,0 on line 2 holds more numbers than the 3 values DET_OFF "
+                                   "takes: a decimal is written with a point"},
+        {"NUM_ANG 2 5\n", "NUM_ANG 2 5 on line 2 holds more numbers than the one value NUM_ANG takes"},
+        {"WAVE , , 1.54\n", "WAVE , , 1.54 on line 2 leaves the value of WAVE empty: a comma with nothing before it "
+                            "gives no value"},
+        {"GAPS_CA_AN ,1.5 1.5\n", "GAPS_CA_AN ,1.5 1.5 on line 2 leaves one of the 2 values GAPS_CA_AN takes empty: a "
+                                  "comma with nothing before it gives no value"},
+        {"WAVE /\n", "WAVE / on line 2 leaves the value of WAVE empty: a \"/\" ends the values"},
+        {"DIST_DET /\n", "DIST_DET / on line 2 leaves the value of DIST_DET empty: a \"/\" ends the values"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -297,4 +313,32 @@ TEST_F(Geometry, EdgeCases) {
     // lines longer than 120 characters are kept whole
     read("INFO" + std::string(120, ' ') + "far right\n");
     EXPECT_EQ(Current_Instrm.info.Trimmed(), "far right");
+}
+
+// The forms the docs write read as meant, as by the current library's
+// reader; a keyword given again with other values takes the later line's,
+// and the reader keeps the line that says so.
+TEST_F(Geometry, ValuesAsWrittenAndKeywordsGivenTwice) {
+    std::string p = read("DIM_XZP 204.8,112.0,128,80\nWAVE 1.1 ! A\nDIST_DET 400.0 mm\nWAVE 1.10\n");
+    EXPECT_FALSE(Instrm_Error) << msg();
+    EXPECT_EQ(Current_Instrm.horiz_size, 204.8f);
+    EXPECT_EQ(Current_Instrm.vert_pixels, 80);
+    EXPECT_EQ(Current_Instrm.wave, 1.1f);
+    EXPECT_EQ(Current_Instrm.dist_det, 400.0f);
+    EXPECT_EQ(Legacy_Instrument_Twice_Notes(), std::vector<std::string>{});
+    p = read("WAVE 1.1\nDIST_DET 400\nGAPS_DET 1 1\nWAVE 1.2\nGAPS_CA_AN 2 2\nDIST_DET 400\n");
+    EXPECT_FALSE(Instrm_Error) << msg();
+    EXPECT_EQ(Current_Instrm.wave, 1.2f);
+    EXPECT_EQ(Current_Instrm.cathode_gap, 2.0f);
+    EXPECT_EQ(Legacy_Instrument_Twice_Notes(),
+              (std::vector<std::string>{
+                  "WAVE is given twice in " + p +
+                      " with different values (line 1: WAVE 1.1; line 4: WAVE 1.2): line 4, the last, is taken",
+                  "GAPS_CA_AN is given twice in " + p +
+                      " with different values (line 3: GAPS_DET 1 1; line 5: GAPS_CA_AN 2 2): line 5, the last, is "
+                      "taken"}));
+    // a reading that fails keeps no note
+    read("WAVE 1.1\nWAVE 1.2\nWAVE 1,3\n");
+    EXPECT_TRUE(Instrm_Error);
+    EXPECT_EQ(Legacy_Instrument_Twice_Notes(), std::vector<std::string>{});
 }

@@ -115,6 +115,11 @@ PROGRAMS = {
 }
 
 CPU = re.compile(rb"^.*CPU.*$", re.M | re.I)
+# The line a log says of a keyword the instrument file gives on two lines
+# of different values (INFO, and WAVE_LIMITS with its second name): a note
+# on the input, no result.
+TWICE = re.compile(rb"^.* is given (twice|\d+ times) in .* with different values \(.*\): line \d+, the last, "
+                   rb"is taken\n", re.M)
 
 
 def run(name, folder):
@@ -137,7 +142,7 @@ def instrument_of(folder, job):
 
 def same_result(a, b):
     if a.name.endswith(".log"):  # Tunor's log is its result; its CPU time is not
-        return CPU.sub(b"", a.read_bytes()) == CPU.sub(b"", b.read_bytes())
+        return CPU.sub(b"", a.read_bytes()) == CPU.sub(b"", TWICE.sub(b"", b.read_bytes()))
     return same_file(a, b)
 
 

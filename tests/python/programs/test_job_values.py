@@ -74,6 +74,11 @@ PROGRAMS = {p.label or p.name: p for p in [
     Program("Ombrix", ombrix_kvec_example, ["example"], "example.cry", {"example.log"}, label="Ombrix-crystal"),
     # the keywords of its instrument file
     Program("Ombrix", ombrix_example, ["example"], "example.instr", {"example.log"}, label="Ombrix-instrument"),
+    # the instrument files of the other programs that read one
+    Program("Soltren", soltren.make, ["soltren.vtl"], "flat.instr", label="Soltren-instrument"),
+    Program("Polvex", polvex.make, [], "k3e.instr", label="Polvex-instrument"),
+    Program("Tessaly", tessaly.make, [], "cyl.instr", label="Tessaly-instrument"),
+    Program("Tunor", tunor.make, ["job.vtl"], "inst.txt", {"job.log"}, label="Tunor-instrument"),
     Program("Polvex", polvex.make, [], "polvex.vtl"),
     Program("Brethil", brethil.make, ["brethil.vtl"], "brethil.vtl"),
     Program("Tessaly", tessaly.make, [], "tessaly.vtl"),
@@ -640,3 +645,213 @@ GLUED_CASES = [  # (program, keyword, the line as written, outcome)
 @pytest.mark.parametrize("name,keyword,written,outcome", GLUED_CASES, ids=[f"{c[0]}-{c[2]}" for c in GLUED_CASES])
 def test_job_keyword_glued(tmp_path, example, name, keyword, written, outcome):
     check_outcome(tmp_path, example, name, keyword, written, *outcome)
+
+
+# ------------------------- a line of more numbers, or of a value left null
+# A keyword line gives its keyword exactly its values, in every reader: a
+# line of more numbers than its keyword takes (a decimal written with a
+# comma above all: "WAVE 1,1" is the two values 1 and 1) or one that leaves
+# a value null (a comma right after the separator, two commas, a lone "/")
+# is refused, exit status 1 and its line naming the line, where it stands
+# and the keyword, the last results kept; never another number taken
+# without a word.
+POINT = ": a decimal is written with a point"
+
+
+def where(n, file):
+    return f" on line {n}" + (f" of {file}" if file else "")
+
+
+def more(key, k, file="", point=True):
+    """The note of a line of more numbers than the k values key takes."""
+    taken = "the one value" if k == 1 else f"the {k} values"
+    return lambda written, n: f"{written}{where(n, file)} holds more numbers than {taken} {key} takes" + \
+        (POINT if point else "")
+
+
+def empty(key, k, file="", slash=False):
+    """The note of a line that leaves a value of the k values key takes null."""
+    what = f"the value of {key}" if k == 1 else f"one of the {k} values {key} takes"
+    why = ': a "/" ends the values' if slash else ": a comma with nothing before it gives no value"
+    return lambda written, n: f"{written}{where(n, file)} leaves {what} empty{why}"
+
+
+STOPS = {  # each program's stop line before the note: of its job, of its instrument file
+    "Ombrix": OMBRIX_STOP + "read_vtl: ",
+    "Ombrix-instrument": OMBRIX_STOP + "get_instrument: Error in file: example.instr, ",
+    "Ombrix-crystal": OMBRIX_STOP + "read_phase: ",
+    "Soltren": SOLTREN,
+    "Soltren-instrument": " => Fatal error: Error in file: flat.instr, ",
+    "Polvex": " => Polvex stopped!: read_vtl: ",
+    "Polvex-instrument": " => Polvex stopped!: Error in file: k3e.instr, ",
+    "Tessaly": "     => Tessaly stopped!: read_vtl: ",
+    "Tessaly-instrument": "     => Tessaly stopped!: Error in file: cyl.instr, ",
+    "Tunor": " => Tunor stopped!: Error! ",
+    "Tunor-instrument": " => Tunor stopped!: Error in file: inst.txt, ",
+    "Tarvo": " => Message Error: ",
+    "TarvoLegacy": " => Message Error: ",
+    "Lumeth": " => Error reading VTL file lumeth.vtl: ",
+    "Brethil": " => Read_VTL: ",
+}
+
+REFUSED_LINES = [  # (program, keyword, the line as written, its note(written, line number))
+    # the decimal commas the instrument files were read with, through each program
+    ("Ombrix-instrument", "WAVE", "WAVE 1,1", more("WAVE", 1)),
+    ("Ombrix-instrument", "DIST_DET", "DIST_DET 400,5", more("DIST_DET", 1)),
+    ("Ombrix-instrument", "DET_OFF", "DET_OFF 3,0 6,0 -2,0", more("DET_OFF", 3)),
+    ("Soltren-instrument", "WAVE", "WAVE 1,2", more("WAVE", 1)),
+    ("Soltren-instrument", "DIST_DET", "DIST_DET 400,5", more("DIST_DET", 1)),
+    ("Polvex-instrument", "DIST_DET", "DIST_DET 1000,5", more("DIST_DET", 1)),
+    ("Tessaly-instrument", "DIST_DET", "DIST_DET 500,5", more("DIST_DET", 1)),
+    ("Tessaly-instrument", "WAVE", "WAVE 1,2", more("WAVE", 1)),
+    ("Tunor-instrument", "WAVE", "WAVE 1,2", more("WAVE", 1)),
+    # ... and in the jobs
+    ("Ombrix", "srang", "srang 0,1 0,35", more("srang", 2, "example.vtl")),
+    ("Ombrix", "fex_p", "fex_p 1,5", more("fex_p", 1, "example.vtl")),
+    ("Ombrix", "strong", "strong 2,5 20 2", more("strong", 3, "example.vtl")),
+    ("Ombrix", "monitor", "monitor 50000,0", more("monitor", 1, "example.vtl")),
+    ("Ombrix-crystal", "kvec", "kvec 0,5 0 0", more("kvec", 3, "example.cry")),
+    ("Polvex", "monitor", "monitor 1000,5", more("monitor", 1, "polvex.vtl")),
+    ("Soltren", "threshold", "threshold 2,5", more("threshold", 1)),
+    ("Tessaly", "nsigma", "nsigma 0,5", more("nsigma", 1, "tessaly.vtl")),
+    ("Tunor", "WAVE", "WAVE 1,2", more("WAVE", 1, "job.vtl")),
+    ("Tunor", "OFFSET_X", "OFFSET_X 0,7", more("OFFSET_X", 1, "job.vtl")),
+    ("Lumeth", "scans", "scans 2,5", more("scans", 1)),
+    ("Brethil", "width", "width 4,5", more("width", 1, "brethil.vtl")),
+    *[(p, k, line, more(k, n, "r.usr")) for p in ("Tarvo", "TarvoLegacy")
+      for k, line, n in (("DET", "DET 488,5", 1), ("NPI", "NPI 24 32 1,5 2,0", 4), ("SIG", "SIG 2,5", 1))],
+    # more numbers without a comma
+    ("Ombrix-instrument", "WAVE", "WAVE 1.0 1.1", more("WAVE", 1, point=False)),
+    ("Tunor", "TOL", "TOL 1e-06 5", more("TOL", 1, "job.vtl", point=False)),
+    # a value left null: a comma after the separator, two commas, a lone "/"
+    ("Ombrix-instrument", "WAVE", "WAVE=,1.54", empty("WAVE", 1)),
+    ("Ombrix-instrument", "WAVE", "WAVE , , 1.54", empty("WAVE", 1)),
+    ("Ombrix-instrument", "WAVE", "WAVE,,1.54", empty("WAVE", 1)),
+    ("Ombrix-instrument", "WAVE", "WAVE /", empty("WAVE", 1, slash=True)),
+    ("Ombrix-instrument", "DIST_DET", "DIST_DET=,487.5", empty("DIST_DET", 1)),
+    ("Ombrix-instrument", "DIST_DET", "DIST_DET /", empty("DIST_DET", 1, slash=True)),
+    ("Ombrix-instrument", "GAPS_CA_AN", "GAPS_CA_AN=,1.5 1.5", empty("GAPS_CA_AN", 2)),
+    ("Ombrix-instrument", "DET_OFF", "DET_OFF=,0.5 0.5 0.5", empty("DET_OFF", 3)),
+    ("Ombrix", "monitor", "monitor 50000\nmonitor=,70000", empty("monitor", 1, "example.vtl")),
+    ("Ombrix", "monitor", "monitor 50000\nmonitor /", empty("monitor", 1, "example.vtl", slash=True)),
+    ("Ombrix", "monitor", "monitor=,50000", empty("monitor", 1, "example.vtl")),
+    ("Ombrix", "overlap", "overlap,,5.0", empty("overlap", 1, "example.vtl")),
+    ("Ombrix", "overlap", "overlap /", empty("overlap", 1, "example.vtl", slash=True)),
+    ("Polvex", "gamma", "gamma=,30", empty("gamma", 1, "polvex.vtl")),
+    ("Soltren-instrument", "WAVE", "WAVE /", empty("WAVE", 1, slash=True)),
+    ("Tunor", "WAVE", "WAVE /", empty("WAVE", 1, "job.vtl", slash=True)),
+    *[(p, "WAV", "WAV=,1.2", empty("WAV", 1, "r.usr")) for p in ("Tarvo", "TarvoLegacy")],
+]
+
+
+def refused_id(c):
+    return f"{c[0]}-{c[2]!r}"
+
+
+@pytest.mark.parametrize("name,keyword,written,note", REFUSED_LINES, ids=[refused_id(c) for c in REFUSED_LINES])
+def test_job_line_of_other_values_refused(tmp_path, example, name, keyword, written, note):
+    program = PROGRAMS[name]
+    folder, _, _ = example(name, None)
+    # the line refused is the last of the text written, where the edit puts it
+    edited = with_line((folder / program.job).read_text(), keyword, written, program.head).splitlines()
+    line = written.split("\n")[-1]
+    said = STOPS[name] + note(line, edited.index(line) + 1)
+    check_outcome(tmp_path, example, name, keyword, written, "refused", said, None)
+
+
+# The forms the docs write read as meant, each as the line it stands for.
+AS_MEANT = [  # (program, keyword, the line as written, the line it reads as)
+    ("Ombrix", "srang", "srang 0.1,0.35", "srang 0.1 0.35"),
+    ("Ombrix", "srang", "srang 0.0, 0.35", "srang 0.0 0.35"),
+    ("Ombrix-instrument", "DIM_XZP", "DIM_XZP 256.0,128.0,256,128", "DIM_XZP 256.0 128.0 256 128"),
+    ("Ombrix-instrument", "WAVE", "WAVE 1.1 ! A", "WAVE 1.1"),
+    ("Ombrix-instrument", "DIST_DET", "DIST_DET 190.0 mm", "DIST_DET 190.0"),
+]
+
+
+@pytest.mark.parametrize("name,keyword,written,like", AS_MEANT, ids=[f"{c[0]}-{c[2]!r}" for c in AS_MEANT])
+def test_job_line_as_the_docs_write_it(tmp_path, example, name, keyword, written, like):
+    check_same_results(tmp_path, example, name, keyword, written, None, like)
+
+
+# A keyword given twice with different values: the run takes the last line
+# (Ombrix's area the first), says so naming both, and gives the results of
+# the job that holds that line alone.
+def twice(kw, file, a, la, b, lb, taken=None):
+    t = taken or b
+    which = "the last" if t == b else "the first"
+    return (f"{kw} is given twice in {file} with different values (line {a}: {la}; line {b}: {lb}): line {t}, "
+            f"{which}, is taken")
+
+
+NOTED = {  # each program's line before the note
+    "Ombrix": "      ", "Ombrix-instrument": "      ", "Ombrix-crystal": "      ", "Polvex": "     => ",
+    "Polvex-instrument": "     => ", "Soltren": " => ", "Soltren-instrument": " => ", "Tessaly": "     => ",
+    "Lumeth": " => ", "Brethil": " => ", "Tunor": "    ", "Tunor-instrument": "    ", "Tarvo": " => Warning: ",
+    "TarvoLegacy": " => Warning: ",
+}
+
+TWICE_LINES = [  # (program, keyword, the two lines, the one the run takes, the note(first line's number))
+    ("Ombrix-instrument", "WAVE", "WAVE 1.000000\nWAVE 1.1", "WAVE 1.1",
+     lambda n: twice("WAVE", "example.instr", n, "WAVE 1.000000", n + 1, "WAVE 1.1")),
+    ("Ombrix", "monitor", "monitor 50000\nmonitor 70000", "monitor 70000",
+     lambda n: twice("monitor", "example.vtl", n, "monitor 50000", n + 1, "monitor 70000")),
+    ("Ombrix", "area", "area 1 128 1 256\narea 10 100 1 256", "area 1 128 1 256",
+     lambda n: twice("area", "example.vtl", n, "area 1 128 1 256", n + 1, "area 10 100 1 256", n)),
+    ("Ombrix-crystal", "generator", "generator GEN -x+1/2,-y,z+1/2;-x,y+1/2,-z+1/2\ngenerator spgr P 1",
+     "generator spgr P 1",
+     lambda n: twice("generator", "example.cry", n, "generator GEN -x+1/2,-y,z+1/2;-x,y+1/2,-z+1/2", n + 1,
+                     "generator spgr P 1")),
+    ("Polvex", "monitor", "monitor 1000\nmonitor 2000", "monitor 2000",
+     lambda n: twice("monitor", "polvex.vtl", n, "monitor 1000", n + 1, "monitor 2000")),
+    ("Polvex-instrument", "DIST_DET", "DIST_DET 1000.0000\nDIST_DET 990", "DIST_DET 990",
+     lambda n: twice("DIST_DET", "k3e.instr", n, "DIST_DET 1000.0000", n + 1, "DIST_DET 990")),
+    ("Soltren", "threshold", "threshold 5\nthreshold 40", "threshold 40",
+     lambda n: twice("threshold", "soltren.vtl", n, "threshold 5", n + 1, "threshold 40")),
+    ("Tessaly", "combine", "combine merged\ncombine other", "combine other",
+     lambda n: twice("combine", "tessaly.vtl", n, "combine merged", n + 1, "combine other")),
+    ("Lumeth", "eff", "eff eff.dat\neff missing.dat", "eff missing.dat",
+     lambda n: twice("eff", "lumeth.vtl", n, "eff eff.dat", n + 1, "eff missing.dat")),
+    ("Brethil", "width", "width 4\nwidth 8", "width 8",
+     lambda n: twice("width", "brethil.vtl", n, "width 4", n + 1, "width 8")),
+    ("Tunor", "TOL", "TOL 1e-06\nTOL 1e-05", "TOL 1e-05",
+     lambda n: twice("TOL", "job.vtl", n, "TOL 1e-06", n + 1, "TOL 1e-05")),
+    ("Tunor-instrument", "WAVE", "WAVE 1.200000\nWAVE 1.21", "WAVE 1.21",
+     lambda n: twice("WAVE", "inst.txt", n, "WAVE 1.200000", n + 1, "WAVE 1.21")),
+    *[(p, "DET", "DET 488.0\nDET 490", "DET 490",
+       lambda n: twice("DET", "r.usr", n, "DET 488.0", n + 1, "DET 490")) for p in ("Tarvo", "TarvoLegacy")],
+]
+
+
+@pytest.mark.parametrize("name,keyword,written,like,note", TWICE_LINES, ids=[f"{c[0]}-{c[1]}" for c in TWICE_LINES])
+def test_job_keyword_given_twice(tmp_path, example, name, keyword, written, like, note):
+    program = PROGRAMS[name]
+    folder, _, _ = example(name, None)
+    edited = with_line((folder / program.job).read_text(), keyword, written, program.head).splitlines()
+    said = NOTED[name] + note(edited.index(written.split("\n")[0]) + 1)
+    check_same_results(tmp_path, example, name, keyword, written, said, like)
+
+
+def check_same_results(tmp_path, example, name, keyword, written, said, like):
+    """The program's example with keyword's line written so ends well, with
+    the line said (none: no line names what was written), and gives the
+    results of the job whose keyword's line is like, NeXus files dataset by
+    dataset."""
+    program = PROGRAMS[name]
+    d = tmp_path / "run"
+    _, results, inputs = example(name, d)
+    job = d / program.job
+    job.write_text(with_line(job.read_text(), keyword, written, program.head))
+    for f in results:  # the good run's results go: the run writes its own
+        (d / f).unlink()
+    rc, out = run(program.name, d, program.args)
+    assert rc == 0, out[-3000:]
+    lines = out.splitlines()
+    if said is None:
+        assert [l for l in lines if written in l] == [], out[-3000:]
+    else:
+        assert lines.count(said) == 1, out[-3000:]
+    like_folder, want, _ = example(name, None, keyword, like)
+    got = [f for f in files_of(d) if f not in inputs and f not in program.records]
+    assert sorted(got) == sorted(want)
+    assert [f for f in want if not same_file(d / f, like_folder / f)] == []

@@ -322,7 +322,12 @@ def test_configuration_values_the_run_cannot_use(tmp_path):
         rc, out = tarvo(work)
         assert rc == 0, out
         runs[name] = (out.splitlines(), (work / "r.col").read_bytes())
-    said = [l for l in runs["unusable"][0] if l.startswith(" => Warning: ")]
+    # the keywords the extra lines give again with other values are said
+    # so, the last line taken (a number no field holds is no value taken)
+    twice = {name: sorted(l.split()[2] for l in out if " is given twice in r.usr with different values " in l)
+             for name, (out, _) in runs.items()}
+    assert twice == {"default": ["ELL", "SIG"], "unusable": ["SIG"]}
+    said = [l for l in runs["unusable"][0] if l.startswith(" => Warning: ") and " is given twice in " not in l]
     beyond = "is beyond the largest real, 3.4E+38"
     assert said == [f" => Warning: ELL 1e300 {beyond}: default 300.000 used",
                     f" => Warning: OME 1e300 {beyond}: default 0.000 used",
@@ -334,7 +339,7 @@ def test_configuration_values_the_run_cannot_use(tmp_path):
                     " => Warning: SIG -1 must be a number not below 0: default 1.000 used",
                     " => Warning: FIL nan must be a number from 0 to 1: default 0.800 used",
                     " => Warning: DIF -1 must be a number not below 0: default 0.200 used"]
-    assert not any(l.startswith(" => Warning: ") for l in runs["default"][0])
+    assert not any(l.startswith(" => Warning: ") and " is given twice in " not in l for l in runs["default"][0])
     assert len(runs["default"][1].splitlines()) == 3
     assert runs["unusable"][1] == runs["default"][1]
 

@@ -313,7 +313,8 @@ BRETHIL_FAILS = [
     ("width 0", "width 0\nfile_vana vana.nxs\n", "full", ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Brethil: width 0 must be at least 1"]),
     ("width -1 after a good one", "width 4\nwidth -1\nfile_vana vana.nxs\n", "full", ["job.vtl"],
-     [" => Reading VTL file job.vtl", " => Brethil: width -1 must be at least 1"]),
+     [" => Reading VTL file job.vtl", " => width is given twice in job.vtl with different values (line 1: width 4; "
+      "line 2: width -1): line 2, the last, is taken", " => Brethil: width -1 must be at least 1"]),
     ("width 1e300", "width 1e300\nfile_vana vana.nxs\n", "full", ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Brethil: width 1e300 is beyond the largest whole number, 2147483647"]),
     ("width nan", "width nan\nfile_vana vana.nxs\n", "full", ["job.vtl"],

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "legacy/foundation/vtlo_text_utilities.h"
@@ -25,7 +26,19 @@ namespace {
 constexpr int64_t Max_Table_Values = int64_t(4096) * 4096;
 
 
-bool skipped(std::string_view l) { return l.empty() || l.front() == '!' || l.front() == '#'; }
+// A blank line or a comment, by the rule of every keyword file.
+bool skipped(std::string_view l) { return vtlo::Is_Blank(l) || vtlo::Is_Comment_Line(l); }
+
+// The kinds of the list-directed checker of an item: 'R' a real, 'N' a whole
+// number, one a value ("" for a text).
+template <class T>
+std::string kinds_of() {
+    if constexpr (std::is_same_v<T, float>) return "R";
+    else if constexpr (std::is_same_v<T, int32_t>) return "N";
+    else if constexpr (std::is_same_v<T, std::array<float, 2>>) return "RR";
+    else if constexpr (std::is_same_v<T, std::array<float, 3>>) return "RRR";
+    else return "";
+}
 
 struct Reader {
     vtlo::List_Stream in;
@@ -34,16 +47,27 @@ struct Reader {
     bool ub_read = false, setting_read = false;
     bool gamma = false, nu = false, xlim = false, zlim = false;
     vtlo::Col_Mat3<float> ub{};
+    std::string key;  // the keyword being read
 
     bool fail(const std::string& what) {
         Legacy_Set_Instrm_Error("Error in file: " + file + ", " + what);
         return false;
     }
 
+    // The values of the keyword's line; a text that does not read as them
+    // is named with the keyword as written and why ("reading the wavelength
+    // (WAVE 1.1A cannot be read as a real)"), a line without values is not.
     template <class... T>
     bool line_values(std::string_view text, const std::string& what, T&... items) {
-        if (!vtlo::List_Read(text, items...).ok()) return fail(what);
-        return true;
+        if (vtlo::List_Read(text, items...).ok()) return true;
+        const std::string each[] = {kinds_of<T>()...};
+        std::string kinds;
+        for (const std::string& k : each) {
+            if (k.empty() || vtlo::Is_Blank(text)) return fail(what);
+            kinds += k;
+        }
+        const vtlo::List_Number_Check check = vtlo::List_Check_Numbers(text, kinds);
+        return fail(what + " (" + vtlo::List_Fault_Line(key, vtlo::Trim_Both(text), kinds, check) + ")");
     }
 
     // rows x cols values, each row starting on a new line, into m.
@@ -73,6 +97,7 @@ struct Reader {
 
 bool Reader::keyword(const std::string& key, std::string_view line, std::string_view value) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    this->key = key;
     const std::string_view text = vtlo::Trim_Left(value);
     if (key == "INFO") {
         c.info = text;

@@ -113,6 +113,17 @@ bool Refuse_Number_Not_Held(std::string_view values, std::string_view kinds, con
     return true;
 }
 
+// The refusal of a keyword's value that does not read: a number its item
+// cannot hold as above ("Error! WAVE 1e300 is beyond ..."), else the
+// message with the value as written and why ("Error while reading
+// wavelength: WAVE 1.2A cannot be read as a real"; a keyword without a
+// value gets the message alone).
+void Refuse_Value(const std::string& key, std::string_view values, std::string_view kinds, const std::string& msg) {
+    if (Refuse_Number_Not_Held(values, kinds, "Error! " + key + " ")) return;
+    if (Is_Blank(values)) return Tunor_Error.set(msg);
+    Tunor_Error.set(msg + ": " + List_Fault_Line(key, Trim_Both(values), kinds, List_Check_Numbers(values, kinds)));
+}
+
 // Item i (0-based) of a text of n values, as the text writes it.
 std::string Item_Text(std::string_view values, std::size_t n, std::size_t i) {
     std::vector<std::string> items(n);
@@ -252,9 +263,17 @@ void Read_Reflections() {
         std::vector<float> ang(static_cast<std::size_t>(Tunor_Nang), 0.0f);
         const int first = in.Line_Number() + 1;
         const List_Result res = in.Read(idx, r.x, r.z, ang);
-        if (res.status == Read_Status::End_Of_File) break;
         const std::string message =
             Fmt("(a,1x,a,1x,a,i5)", "Error while reading reflection file", Tunor_Reflection_File, "at line", k);
+        if (res.status == Read_Status::End_Of_File) {
+            // a file cut inside a record (a copy cut short) is refused: the
+            // fit would run on the records before it without a word
+            if (res.items > 0)
+                Tunor_Error.set(message + ": the file ends inside this record, after " + std::to_string(res.items) +
+                                " of its " + std::to_string(kinds.size()) + " values");
+            if (res.items > 0) return;
+            break;
+        }
         if (!res.ok()) {
             // a number a value cannot hold is named
             if (res.status != Read_Status::Bad_Value || !Refuse_Number_Not_Held(record_text(first), kinds, message + ": "))
@@ -298,8 +317,7 @@ bool Second_Pass() {
         const std::string key = Keyword(line);
         // a value that is a number its item cannot hold is refused named
         auto unreadable = [&](const char* kind) {
-            if (!Refuse_Number_Not_Held(Values_Of(line), kind, "Error! " + key + " "))
-                Tunor_Error.set("Error reading parameter " + key);
+            Refuse_Value(key, Values_Of(line), kind, "Error reading parameter " + key);
             return false;
         };
         if (key == "BOXP") {
@@ -426,7 +444,7 @@ void Read_Tunor_Input() {
                 bool given = false;
                 const std::string named = "Error! " + std::string(keys[k]) + " ";
                 if (!Read_Value(line, v, &given)) {
-                    if (!Refuse_Number_Not_Held(Values_Of(line), "R", named)) Tunor_Error.set(msgs[k]);
+                    Refuse_Value(keys[k], Values_Of(line), "R", msgs[k]);
                 } else if (given && k == 0 && !(v > 0.0f && std::isfinite(v))) {
                     // a start wavelength the fit would refine into a negative one
                     Tunor_Error.set("Error! WAVE " + Fmt_As_Written(Values_Of(line)) + " must be a number above 0");

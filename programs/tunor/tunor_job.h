@@ -20,6 +20,9 @@
 // and so is a number its item cannot hold, which is no unreadable value:
 //   "Error! TOL 1e300 is beyond the largest real, 3.4E+38"
 //   "Error! CORRMAX 1.5 must be a whole number"
+// while a value that does not read is named as written after its message:
+//   "Error while reading wavelength: WAVE 1.2A cannot be read as a real"
+//   "Error reading parameter TOL: TOL abc cannot be read as a real"
 // A phase needs a twin domain ("Error! Number of twins for phase 1 is 0,
 // below 1") and no negative count of k-vectors; a line of its block holding
 // a number a real cannot hold is named after the block's read message
@@ -39,7 +42,9 @@
 // ("Error! TOL;1e-6 is read as an unknown word: a blank or a tab ends a
 // keyword"). A reflection's observed x, z and angles are
 // numbers ("Error while reading reflection file <f> at line    3: nan must
-// be a number").
+// be a number"), and a reflection file that ends inside a record is
+// refused ("... at line    3: the file ends inside this record, after 2 of
+// its 8 values") rather than fitted on the records before it.
 #pragma once
 
 #include <string>

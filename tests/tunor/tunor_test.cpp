@@ -110,6 +110,7 @@ TEST(TunorJob, EveryMessage) {
     f.Write("nanwave.txt", Files::Instrument("WAVE nan\n"));
     f.Write("title_only.txt", "title only\n");
     f.Write("letter.txt", "title\n1 0 0 1 2 3 4 5\n0 1 0 1 2 3 4 5\n0 0 x 1 2 3 4 5\n");
+    f.Write("cut.txt", "title\n1 0 0 1 2 3 4 5\n0 1 0 1 2 3 4 5\n-3 -5 \n");
     const std::string inst = "INSTRUMENT_FILE " + f.Path("inst.txt") + "\n";
     const std::string refl = "REFLECTION_FILE " + f.Path("refl.txt") + "\n";
     const std::string ph = std::string("PHASE 0 1 T\n5 5 5 90 90 90\n") + Ub_Lines;
@@ -127,19 +128,26 @@ TEST(TunorJob, EveryMessage) {
          "Instrument file " + f.dir.string() + " is a folder"},
         // the instrument reader's messages, as the library's record holds them (a long temporary folder)
         {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("badinst.txt") + "\n" + refl + ph,
-         Held_Trimmed("Error in file: " + f.Path("badinst.txt") + ", reading the wavelength", Err_Text_Len)},
+         Held_Trimmed("Error in file: " + f.Path("badinst.txt") +
+                          ", reading the wavelength (WAVE abc cannot be read as a real)",
+                      Err_Text_Len)},
         // the spots are placed from the distance; numbers used are finite
         {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("nodist.txt") + "\n" + refl + ph,
          "Instrument file " + f.Path("nodist.txt") + " gives no positive detector distance (DIST_DET -1)"},
         {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("nanwave.txt") + "\n" + refl + ph,
          Held_Trimmed("Instrument file " + f.Path("nanwave.txt") +
                           " gives a wavelength that is not a finite number (WAVE nan)", Err_Text_Len)},
-        {Base_Job(f) + "OFFSET_X x\n", "Error while reading x offset"},
-        {Base_Job(f) + "OFFSET_Y x\n", "Error while reading y offset"},
-        {Base_Job(f) + "OFFSET_Z x\n", "Error while reading z offset"},
-        {Base_Job(f) + "OFFSET_OME x\n", "Error while reading omega offset"},
-        {Base_Job(f) + "OFFSET_CHI x\n", "Error while reading chi offset"},
-        {Base_Job(f) + "WAVE x\n", "Error while reading wavelength"},
+        {Base_Job(f) + "OFFSET_X x\n", "Error while reading x offset: OFFSET_X x cannot be read as a real"},
+        {Base_Job(f) + "OFFSET_Y x\n", "Error while reading y offset: OFFSET_Y x cannot be read as a real"},
+        {Base_Job(f) + "OFFSET_Z x\n", "Error while reading z offset: OFFSET_Z x cannot be read as a real"},
+        {Base_Job(f) + "OFFSET_OME x\n", "Error while reading omega offset: OFFSET_OME x cannot be read as a real"},
+        {Base_Job(f) + "OFFSET_CHI x\n", "Error while reading chi offset: OFFSET_CHI x cannot be read as a real"},
+        {Base_Job(f) + "WAVE x\n", "Error while reading wavelength: WAVE x cannot be read as a real"},
+        // a unit glued to a value: the value named as written
+        {Base_Job(f) + "WAVE 1.2A\n", "Error while reading wavelength: WAVE 1.2A cannot be read as a real"},
+        {Base_Job(f) + "OFFSET_X 0.5mm ! the centre\n",
+         "Error while reading x offset: OFFSET_X 0.5mm cannot be read as a real"},
+        {Base_Job(f) + "TOL 1e-6x\n", "Error reading parameter TOL: TOL 1e-6x cannot be read as a real"},
         {Base_Job(f) + ph + ph + ph + ph + ph, "Error! Number of phases greater than 5"},
         {Base_Job(f, "PHASE 1 x T\n"), "Error reading phase 1"},
         {Base_Job(f, "PHASE 4 1 T\n"), "Error! Number of k-vectors for phase 1 greater than 3"},
@@ -160,11 +168,15 @@ TEST(TunorJob, EveryMessage) {
          "Error! 0 reflections found in reflection file " + f.Path("title_only.txt")},
         {"GEOMETRY nb\n" + inst + "REFLECTION_FILE " + f.Path("letter.txt") + "\n" + ph,
          "Error while reading reflection file " + f.Path("letter.txt") + " at line    3"},
-        {Base_Job(f) + "BOXP x\n", "Error reading parameter BOXP"},
-        {Base_Job(f) + "CORRMAX x\n", "Error reading parameter CORRMAX"},
+        // a file cut inside a record is no file of whole records
+        {"GEOMETRY nb\n" + inst + "REFLECTION_FILE " + f.Path("cut.txt") + "\n" + ph,
+         "Error while reading reflection file " + f.Path("cut.txt") +
+             " at line    3: the file ends inside this record, after 2 of its 8 values"},
+        {Base_Job(f) + "BOXP x\n", "Error reading parameter BOXP: BOXP x cannot be read as a real"},
+        {Base_Job(f) + "CORRMAX x\n", "Error reading parameter CORRMAX: CORRMAX x cannot be read as a whole number"},
         {Base_Job(f) + "CORRMAX 1.5\n", "Error! CORRMAX 1.5 must be a whole number"},
-        {Base_Job(f) + "MAXFUN x\n", "Error reading parameter MAXFUN"},
-        {Base_Job(f) + "TOL x\n", "Error reading parameter TOL"},
+        {Base_Job(f) + "MAXFUN x\n", "Error reading parameter MAXFUN: MAXFUN x cannot be read as a whole number"},
+        {Base_Job(f) + "TOL x\n", "Error reading parameter TOL: TOL x cannot be read as a real"},
         // the changed cases: a phase block cut short (its count named),
         // a line after it that no keyword reads, negative counts
         {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0.2 0 0\n"),

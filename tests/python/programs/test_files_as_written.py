@@ -440,6 +440,65 @@ def test_a_scan_list_and_its_count_agree_or_the_run_stops(made, tmp_path, name, 
     assert {f for f in wrote if f not in p.records} == set(), out[-2000:]
 
 
+# A unit glued to the wavelength or the distance: the run stops with the
+# text as written, in every reader of the instrument file's numbers and in
+# Tunor's job.
+UNIT_GLUED = [
+    ("Ombrix", "example.instr", "WAVE 1.000000", "WAVE 1.000000A",
+     " => Ombrix stopped!: get_instrument: Error in file: example.instr, reading the wavelength (WAVE 1.000000A "
+     "cannot be read as a real)"),
+    ("Soltren", "flat.instr", "DIST_DET 400.0000", "DIST_DET 400.0000mm",
+     " => Fatal error: Error in file: flat.instr, reading the distance sample-detector (DIST_DET 400.0000mm cannot "
+     "be read as a real)"),
+    ("Polvex", "k3e.instr", "DIST_DET 1000.0000", "DIST_DET 1000.0000mm",
+     " => Polvex stopped!: Error in file: k3e.instr, reading the distance sample-detector (DIST_DET 1000.0000mm "
+     "cannot be read as a real)"),
+    ("Tessaly", "cyl.instr", "DIST_DET 500.0000", "DIST_DET 500.0000 mm",  # a word after the value: read
+     None),
+    ("Tessaly", "cyl.instr", "DIST_DET 500.0000", "DIST_DET 500.0000mm",
+     "     => Tessaly stopped!: Error in file: cyl.instr, reading the distance sample-detector (DIST_DET 500.0000mm "
+     "cannot be read as a real)"),
+    ("Tunor", "inst.txt", "WAVE 1.200000", "WAVE 1.200000A",
+     " => Tunor stopped!: Error in file: inst.txt, reading the wavelength (WAVE 1.200000A cannot be read as a real)"),
+    ("Tunor", "job.vtl", "GEOMETRY nb", "WAVE 1.2A\nGEOMETRY nb",
+     " => Tunor stopped!: Error while reading wavelength: WAVE 1.2A cannot be read as a real"),
+]
+
+
+@pytest.mark.parametrize("name,file,old,new,said", UNIT_GLUED,
+                         ids=[f"{n}-{w.splitlines()[0]!r}" for n, _, _, w, _ in UNIT_GLUED])
+def test_a_unit_glued_to_a_number_is_named_as_written(made, tmp_path, name, file, old, new, said):
+    rc, out, plain, results, d = run_with_line(made, tmp_path, name, file, old, new)
+    if said is None:
+        assert rc == 0, out[-3000:]
+        for f in results:
+            assert same_file(plain / f, d / f), f
+        return
+    assert rc == 1, out[-3000:]
+    assert said in out.splitlines(), out[-2000:]
+
+
+# A list one short whose next line is a keyword (the count raised by one, the
+# job's keyword line before the list moved after it): the keyword is no
+# scan, and the run stops before it writes anything, naming the count.
+@pytest.mark.parametrize("name", list(COUNTED))
+def test_a_scan_list_one_short_before_a_keyword_stops_the_run(made, tmp_path, name):
+    p = PROGRAMS[name]
+    plain, _, _ = made(name)
+    job = p.texts[0]
+    lines = (plain / job).read_text().split("\n")
+    at = next(i for i, line in enumerate(lines) if line.startswith("scans "))
+    k = int(lines[at].split()[1])
+    keyword = lines[at - 1]
+    assert keyword.split()[0] not in ("scans", "!"), keyword
+    old = "\n".join(lines[at - 1:at + 1 + k]) + "\n"
+    new = "\n".join([f"scans {k + 1}"] + lines[at + 1:at + 1 + k] + [keyword]) + "\n"
+    rc, out, d, wrote = run_edited(made, tmp_path, name, job, old, new, "run")
+    assert rc == 1, out[-3000:]
+    assert COUNTED[name][0].format(n=k + 1, k=k) in out.splitlines(), out[-2000:]
+    assert {f for f in wrote if f not in p.records} == set(), out[-2000:]
+
+
 # A row after the rows a block holds (a line of numbers cannot be a keyword;
 # a motor's row after the motors NUM_ANG counts) stops the run before it
 # writes anything, naming the block, its count and the line, as a scan not

@@ -90,9 +90,6 @@ int Compare_Padded(std::string_view a, std::string_view b) {
 
 // ---- Text files ----
 
-// What may stand between a keyword and its values, besides blanks.
-constexpr std::string_view Keyword_Separators = "=:,";
-
 bool Is_Comment_Line(std::string_view line) {
     const std::size_t at = line.find_first_not_of(' ');
     return at != std::string_view::npos && (line[at] == '!' || line[at] == '#');

@@ -98,6 +98,10 @@ bool Is_Comment_Line(std::string_view line);
 // the values "1.1" (a comma separates free-format values, the keyword being
 // the first of them). A blank is the space (the rule of text files has made
 // every tab one); the keyword keeps its case, the caller matches it.
+// What may stand between a keyword and its values, besides blanks: at most
+// one of them (the rule above).
+inline constexpr std::string_view Keyword_Separators = "=:,";
+
 struct Keyword_Line {
     std::string_view keyword;  // empty for a blank line (or one that begins with a separator)
     std::string_view values;   // from the first character of the first value; empty for none

@@ -122,9 +122,14 @@ std::string Glued_Keyword_Note(std::string_view keyword, const std::vector<std::
 
 // The lines of a block that holds n lines (a scan list): the numbers of the
 // first n lines from number first to last that are no comments, in the
-// caller's numbering (line(k) gives line k); fewer when the lines end first.
+// caller's numbering (line(k) gives line k); fewer when the lines end first,
+// or when a line is a keyword line of the file (is_keyword true, where the
+// caller gives it): a block one line short never takes the keyword after it
+// for one of its lines (a scan named "monitor 50000"), and the reader says
+// that the count asks more lines than follow it.
 std::vector<std::size_t> Text_Block_Lines(std::size_t first, std::size_t last, std::size_t n,
-                                          const std::function<std::string_view(std::size_t)>& line);
+                                          const std::function<std::string_view(std::size_t)>& line,
+                                          const std::function<bool(std::string_view)>& is_keyword = {});
 
 // The first line left over after a counted block (a scan list, the rows of
 // a phase): from line first to line last, in the caller's numbering, blank

@@ -23,10 +23,10 @@ bool Tunor_Maxfun_Default = false;
 namespace {
 
 // The keyword: the text before the first blank, "=", ":" or ","
-// (Split_Keyword_Line), upper-cased, at most 50 characters; none when the
-// line begins with a blank or nothing follows the keyword.
+// (Split_Keyword_Line: after the line's leading blanks, as every keyword line
+// may be indented), upper-cased, at most 50 characters; none when nothing
+// follows the keyword.
 std::string Keyword(const std::string& line) {
-    if (line.empty() || line[0] == ' ') return std::string();
     const Keyword_Line kl = Split_Keyword_Line(line);
     if (kl.alone) return std::string();
     return Upper_Case(kl.keyword.substr(0, std::min<std::size_t>(kl.keyword.size(), 50)));
@@ -43,13 +43,12 @@ bool Read_Value(const std::string& line, T& value, bool* given = nullptr) {
     return r.ok();
 }
 
-// A line of one of the job's keywords, from its first column (with its
-// values or without).
+// A line of one of the job's keywords, indented or not (with its values or
+// without).
 bool Is_Tunor_Keyword(std::string_view line) {
     static constexpr std::string_view keys[] = {"GEOMETRY",   "INSTRUMENT_FILE", "OFFSET_X", "OFFSET_Y", "OFFSET_Z",
                                                 "OFFSET_OME", "OFFSET_CHI",      "WAVE",     "PHASE",
                                                 "REFLECTION_FILE", "BOXP", "CORRMAX", "MAXFUN", "TOL", "VARY"};
-    if (line.empty() || line[0] == ' ') return false;
     const std::string key = Upper_Case(Split_Keyword_Line(line).keyword);
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
@@ -63,7 +62,7 @@ std::string Glued_Value_Note(std::string_view line) {
     static constexpr std::string_view valued[] = {"WAVE",       "OFFSET_X", "OFFSET_Y", "OFFSET_Z",
                                                   "OFFSET_OME", "OFFSET_CHI", "BOXP",   "CORRMAX",
                                                   "MAXFUN",     "TOL",      "VARY"};
-    if (line.empty() || line[0] == ' ' || Is_Tunor_Keyword(line)) return {};
+    if (Is_Tunor_Keyword(line)) return {};
     for (const std::string_view k : valued)
         if (std::string note = Glued_Keyword_Note(k, line); !note.empty()) return note;
     return {};
@@ -184,7 +183,7 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
     // PHASE line counts more lines than its block has, and says so
     auto next = [&](auto& items, const std::string& msg) {
         while (k < lines.size() && Is_Comment_Line(lines[k].text)) ++k;
-        if (k >= lines.size() || Is_Tunor_Keyword(lines[k].text)) {
+        if (k >= lines.size() || Ends_Phase_Block(lines[k].text)) {
             Tunor_Error.set(msg + ": " + count + " is followed by " + D(taken) + " of the " + D(counted) +
                             " lines it counts");
             return false;

@@ -1,8 +1,8 @@
 // Tunor's job file and reflection file.
 //
-// The job file (held in memory as lines) has one keyword a line, from its
-// first column: the text before the line's first blank, "=", ":" or ","
-// (Split_Keyword_Line of runtime/vtlo_text.h), upper-cased; values are read
+// The job file (held in memory as lines) has one keyword a line, indented
+// or not: the text before the first blank, "=", ":" or "," after the line's
+// leading blanks (Split_Keyword_Line of runtime/vtlo_text.h), upper-cased; values are read
 // list-directed from the rest of the line after the keyword and its
 // separator ("TOL 1e-6", "TOL=1e-6", "TOL: 1e-6", "TOL, 1e-6"). A first pass
 // takes

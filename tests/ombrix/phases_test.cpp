@@ -157,7 +157,11 @@ TEST_F(Crystal, FatalMessages) {
               huge);
     EXPECT_EQ(read_crystal(block(""), "crystal_file cry.txt ! the crystal").error,
               "get_phase: Crystal file cry.txt ! the crystal not found (a comment after a file name is part of it)");
-    EXPECT_EQ(read_crystal(block(""), " crystal_file cry.txt").error,
+    // an indented crystal_file line is read, as every keyword line of the job
+    const Outcome indented = read_crystal(block(""), "   crystal_file cry.txt");
+    EXPECT_EQ(indented.error, "");
+    EXPECT_EQ(indented.nphases, 1);
+    EXPECT_EQ(read_crystal(block(""), "! crystal_file cry.txt").error,
               "get_phase: No phase specified in the VTL file job.vtl");
     EXPECT_EQ(read_crystal(block(""), "crystal_file .").error, "get_phase: Crystal file . is a folder");
 }

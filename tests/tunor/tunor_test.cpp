@@ -206,8 +206,9 @@ TEST(TunorJob, EveryMessage) {
         {Base_Job(f, "PHASE -1 1 T\n"), "Error! Number of k-vectors for phase 1 is -1, below 0"},
         {Base_Job(f, "PHASE 0 -2 T\n"), "Error! Number of twins for phase 1 is -2, below 1"},
         {Base_Job(f, "PHASE 1.5 1 T\n"), "Error reading phase 1: PHASE 1.5 must be a whole number"},
-        // a leading blank hides the keyword
-        {" GEOMETRY nb\n" + inst + refl + ph, "Error! Geometry was not given in job.vtl"},
+        // a comment hides the keyword; an indented one is read
+        {"! GEOMETRY nb\n" + inst + refl + ph, "Error! Geometry was not given in job.vtl"},
+        {"  GEOMETRY xy\n" + inst + refl + ph, "Error! Geometry xy unknown"},
         // numbers of the phase block no fit can start from: the block and the values
         {Base_Job(f, "PHASE 0 1 T\n5 nan 5 90 90 90\n") + Ub_Lines,
          "Error! Cell parameters of phase 1 in the PHASE block of job.vtl must be finite, lengths above 0 and angles "
@@ -246,6 +247,16 @@ TEST(TunorJob, EdgeCases) {
     EXPECT_FLOAT_EQ(Tunor_Cond.tol, 1.0e-5f);
     EXPECT_EQ(Tunor_Cond.nfree, 0);
     EXPECT_EQ(Tunor_Cond.maxfun, 100);
+    // every keyword line may be indented: the job reads as the plain one
+    std::string indented;
+    std::istringstream plain(Base_Job(f) + "TOL 1e-6\nVARY a_1\n");
+    for (std::string l; std::getline(plain, l);) indented += "   " + l + "\n";
+    ASSERT_EQ(Parse(indented), "");
+    EXPECT_EQ(Tunor_Geom, "nb");
+    EXPECT_EQ(Tunor_Nphases, 1);
+    EXPECT_EQ(Tunor_Instrument_File, f.Path("inst.txt"));
+    EXPECT_FLOAT_EQ(Tunor_Cond.tol, 1.0e-6f);
+    EXPECT_EQ(Tunor_State.code[Index_Of("a_1")], 1);
     // VARY rules: one name per line; leading blanks and case do not matter
     ASSERT_EQ(Parse(Base_Job(f) + "VARY a_1 b_1\nVARY     A_1\nVARY wave\nVARY offset_x\n"), "");
     EXPECT_EQ(Tunor_State.code[Index_Of("a_1")], 1);

@@ -5,6 +5,8 @@ with its text inputs spoilt in a legal way, and the second run must give the
 results of the first, byte for byte (NeXus files dataset by dataset):
 - a tab for every blank (also after a keyword: "DIST_DET<TAB>400.0");
 - a UTF-8 byte-order mark at the start of each file, as some editors write;
+- every line indented, the keyword lines of every job among them (the
+  instrument and crystal files of Ombrix's job, Tunor's keywords);
 - comment lines ("!" or "#" after blanks) inside the blocks of a file: the
   rows of the instrument file's ANG_LIMITS ("  ! nu row next"), a phase of
   the crystal file, Tunor's phase, the job's keyword lines and scan list;
@@ -111,8 +113,15 @@ def commented(p, name, text):
     return text
 
 
+def indented(p, name, text):
+    """Every line of every keyword file indented by two blanks (Ortel's and
+    Ostrel's lines are read by position: none of theirs)."""
+    return "\n".join("  " + line if line else line for line in text.split("\n"))
+
+
 SPOILS = {
     "tabs": tabs,
+    "indented lines": indented,
     "byte-order mark": lambda p, name, text: BOM + text,
     "comments inside blocks": commented,
     "double quotes": lambda p, name, text: quoted(p, text, '"') if name == p.texts[0] else text,
@@ -123,6 +132,8 @@ SPOILS = {
 
 
 def applies(p, spoil):
+    if spoil == "indented lines":
+        return p.name not in ("Ortel", "Ostrel")
     if spoil == "comments inside blocks":
         return bool(p.inside)
     if spoil.endswith("quotes"):

@@ -262,7 +262,7 @@ def test_brethil_widths(tmp_path, width, nblocks):
 
 @pytest.mark.parametrize("job_text,area", [
     ("area 100 200 10 50\nfile_vana vana.nxs\n", (100, 200, 10, 50)),
-    ("Area 100 200 10 50\n  area 1 2 3 4\nfile_vana vana.nxs\n", (100, 200, 10, 50)),  # indented ignored
+    ("  Area 100 200 10 50\n\tfile_vana vana.nxs\n", (100, 200, 10, 50)),  # indented lines read
 ])
 def test_brethil_areas(tmp_path, job_text, area):
     c = vana_counts(seed=9)

@@ -48,6 +48,9 @@ struct Reader {
     bool gamma = false, nu = false, xlim = false, zlim = false;
     vtlo::Col_Mat3<float> ub{};
     std::string key;  // the keyword being read
+    // the last NUM_ANG and NUM_DISP lines whose value did not read (passed
+    // over), as said where the count is then missing
+    std::string ang_unread, disp_unread;
 
     bool fail(const std::string& what) {
         Legacy_Set_Instrm_Error("Error in file: " + file + ", " + what);
@@ -174,7 +177,13 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
         setting_read = true;
     } else if (key == "NUM_ANG" || key == "NUM_DISP") {
         int32_t n = key == "NUM_ANG" ? c.num_ang : c.num_disp;
-        if (!vtlo::List_Read(value, n).ok()) return true;  // passed over
+        if (!vtlo::List_Read(value, n).ok()) {  // passed over, and said where the count is missing
+            (key == "NUM_ANG" ? ang_unread : disp_unread) =
+                " (" + vtlo::List_Fault_Line(key, vtlo::Trim_Both(value), "N", vtlo::List_Check_Numbers(value, "N")) +
+                ")";
+            return true;
+        }
+        (key == "NUM_ANG" ? ang_unread : disp_unread).clear();
         if (key == "NUM_ANG") {
             if (n > 15) return fail("Number of angular motors above 15!");
             c.num_ang = n;
@@ -183,7 +192,7 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
             c.num_disp = n;
         }
     } else if (key == "ANG_LIMITS") {
-        if (c.num_ang == 0) return fail("Number of angular motors missing!");
+        if (c.num_ang == 0) return fail("Number of angular motors missing!" + ang_unread);
         for (int32_t m = 1; m <= c.num_ang; ++m) {
             std::string name(c.ang_names(std::size_t(m)).Trimmed());
             if (!in.Read(name, c.ang_limits(m, 1), c.ang_limits(m, 2), c.ang_offsets[std::size_t(m - 1)],
@@ -193,7 +202,7 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
             c.ang_names(std::size_t(m)) = name;
         }
     } else if (key == "DISP_LIMITS") {
-        if (c.num_disp == 0) return fail("Number of displacement motors missing!");
+        if (c.num_disp == 0) return fail("Number of displacement motors missing!" + disp_unread);
         for (int32_t m = 1; m <= c.num_disp; ++m) {
             std::string name(c.disp_names(std::size_t(m)).Trimmed());
             if (!in.Read(name, c.disp_limits(m, 1), c.disp_limits(m, 2), c.disp_offsets[std::size_t(m - 1)]).ok())

@@ -151,6 +151,11 @@ TEST_F(Geometry, FailingValues) {
         {"UBMAT\n1 0 0\n0 1 0\n", "reading the UB-matrix"},
         {"SETTING 1 0 0 0 1 0 0 0\n", "reading the setting vectors (SETTING 1 0 0 0 1 0 0 0 cannot be read as 9 reals)"},
         {"ANG_LIMITS\nom 0 1 0 1\n", "Number of angular motors missing!"},
+        // a count that does not read is passed over, and named where it is missing
+        {"NUM_ANG 5x\nANG_LIMITS\nom 0 1 0 1\n",
+         "Number of angular motors missing! (NUM_ANG 5x cannot be read as a whole number)"},
+        {"NUM_DISP two\nDISP_LIMITS\nx 0 1 0\n",
+         "Number of displacement motors missing! (NUM_DISP two cannot be read as a whole number)"},
         {"NUM_ANG 1\nANG_LIMITS\nom 0 x 0 1\n", "reading the angular names, limits, offsets and velocities"},
         {"DISP_LIMITS\n", "Number of displacement motors missing!"},
         {"NUM_DISP 1\nDISP_LIMITS\n", "reading the displacement limits"},

@@ -265,13 +265,12 @@ void Read_Reflections() {
         const std::string message =
             Fmt("(a,1x,a,1x,a,i5)", "Error while reading reflection file", Tunor_Reflection_File, "at line", k);
         if (res.status == Read_Status::End_Of_File) {
+            if (res.items == 0) break;
             // a file cut inside a record (a copy cut short) is refused: the
             // fit would run on the records before it without a word
-            if (res.items > 0)
-                Tunor_Error.set(message + ": the file ends inside this record, after " + std::to_string(res.items) +
-                                " of its " + std::to_string(kinds.size()) + " values");
-            if (res.items > 0) return;
-            break;
+            Tunor_Error.set(message + ": the file ends inside this record, after " + std::to_string(res.items) +
+                            " of its " + std::to_string(kinds.size()) + " values");
+            return;
         }
         if (!res.ok()) {
             // a number a value cannot hold is named

@@ -188,6 +188,10 @@ TEST(TunorJob, EveryMessage) {
         {Base_Job(f, "PHASE 1 1 T\n5 5 5 90 90 90\n") + Ub_Lines + "TOL 1e-6\n",
          "Error reading UB matrix for twin 1 of phase 1: PHASE 1 1 T in job.vtl is followed by 4 of the 5 lines it "
          "counts"},
+        // a keyword glued to its value ends the block as a keyword does
+        {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0.2 0 0\nTOL;1e-6\n0 0.2 0\n0 0 0.2\n"),
+         "Error reading UB matrix for twin 1 of phase 1: PHASE 0 1 T in job.vtl is followed by 2 of the 4 lines it "
+         "counts"},
         {Base_Job(f) + "! a fourth row\n0.1 0.2 0.3\nTOL 1e-6\n",
          "Error! PHASE 0 1 T in job.vtl is followed by more lines than it counts: line 10, 0.1 0.2 0.3, is no keyword "
          "(count it, or make it a comment)"},

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "legacy/foundation/vtlo_text_utilities.h"
@@ -26,7 +27,19 @@ namespace {
 constexpr int64_t Max_Table_Values = int64_t(4096) * 4096;
 
 
-bool skipped(std::string_view l) { return l.empty() || l.front() == '!' || l.front() == '#'; }
+// A blank line or a comment, by the rule of every keyword file.
+bool skipped(std::string_view l) { return vtlo::Is_Blank(l) || vtlo::Is_Comment_Line(l); }
+
+// The kinds of the list-directed checker of an item: 'R' a real, 'N' a whole
+// number, one a value ("" for a text).
+template <class T>
+std::string kinds_of() {
+    if constexpr (std::is_same_v<T, float>) return "R";
+    else if constexpr (std::is_same_v<T, int32_t>) return "N";
+    else if constexpr (std::is_same_v<T, std::array<float, 2>>) return "RR";
+    else if constexpr (std::is_same_v<T, std::array<float, 3>>) return "RRR";
+    else return "";
+}
 
 // The first name of a keyword known by a second one (the values of both are
 // those of one field); any other keyword is its own.
@@ -58,21 +71,36 @@ struct Reader {
     std::size_t line_number = 0;
     std::string taken;
     bool known = false;  // the line's keyword is one of the file's
+    // the last NUM_ANG and NUM_DISP lines whose value did not read (passed
+    // over), as said where the count is then missing
+    std::string ang_unread, disp_unread;
 
     bool fail(const std::string& what) {
         Legacy_Set_Instrm_Error("Error in file: " + file + ", " + what);
         return false;
     }
 
-    // A line that reads but leaves a value null or a number over ("WAVE
-    // 1,1", "WAVE=,1.54") is refused with its line.
+    // The values of the keyword's line. A line that reads but leaves a
+    // value null or a number over ("WAVE 1,1", "WAVE=,1.54") is refused with
+    // its line; a text that does not read as them is named with the keyword
+    // as written and why ("reading the wavelength (WAVE 1.1A cannot be read
+    // as a real)"), a line without values is not.
     template <class... T>
     bool line_values(std::string_view text, const std::string& what, T&... items) {
         const vtlo::Keyword_Values v = vtlo::List_Read_Keyword(text, items...);
         if (v.refused()) return fail(vtlo::Keyword_Values_Note(line, key, v, line_number));
-        if (!v.ok()) return fail(what);
-        taken = vtlo::Fmt_As_Written(text, static_cast<std::size_t>(v.wanted));
-        return true;
+        if (v.ok()) {
+            taken = vtlo::Fmt_As_Written(text, static_cast<std::size_t>(v.wanted));
+            return true;
+        }
+        const std::string each[] = {kinds_of<T>()...};
+        std::string kinds;
+        for (const std::string& k : each) {
+            if (k.empty() || vtlo::Is_Blank(text)) return fail(what);
+            kinds += k;
+        }
+        const vtlo::List_Number_Check check = vtlo::List_Check_Numbers(text, kinds);
+        return fail(what + " (" + vtlo::List_Fault_Line(key, vtlo::Trim_Both(text), kinds, check) + ")");
     }
 
     // rows x cols values, each row starting on a new line, into m.
@@ -102,6 +130,7 @@ struct Reader {
 
 bool Reader::keyword(const std::string& key, std::string_view line, std::string_view value) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    this->key = key;
     const std::string_view text = vtlo::Trim_Left(value);
     known = true;
     if (key == "INFO") {
@@ -181,7 +210,13 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
         int32_t n = key == "NUM_ANG" ? c.num_ang : c.num_disp;
         const vtlo::Keyword_Values v = vtlo::List_Read_Keyword(value, n);
         if (v.refused()) return fail(vtlo::Keyword_Values_Note(line, key, v, line_number));
-        if (!v.ok()) return true;  // passed over
+        if (!v.ok()) {  // passed over, and said where the count is missing
+            (key == "NUM_ANG" ? ang_unread : disp_unread) =
+                " (" + vtlo::List_Fault_Line(key, vtlo::Trim_Both(value), "N", vtlo::List_Check_Numbers(value, "N")) +
+                ")";
+            return true;
+        }
+        (key == "NUM_ANG" ? ang_unread : disp_unread).clear();
         if (key == "NUM_ANG") {
             if (n > 15) return fail("Number of angular motors above 15!");
             c.num_ang = n;
@@ -190,7 +225,7 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
             c.num_disp = n;
         }
     } else if (key == "ANG_LIMITS") {
-        if (c.num_ang == 0) return fail("Number of angular motors missing!");
+        if (c.num_ang == 0) return fail("Number of angular motors missing!" + ang_unread);
         for (int32_t m = 1; m <= c.num_ang; ++m) {
             std::string name(c.ang_names(std::size_t(m)).Trimmed());
             if (!in.Read(name, c.ang_limits(m, 1), c.ang_limits(m, 2), c.ang_offsets[std::size_t(m - 1)],
@@ -200,7 +235,7 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
             c.ang_names(std::size_t(m)) = name;
         }
     } else if (key == "DISP_LIMITS") {
-        if (c.num_disp == 0) return fail("Number of displacement motors missing!");
+        if (c.num_disp == 0) return fail("Number of displacement motors missing!" + disp_unread);
         for (int32_t m = 1; m <= c.num_disp; ++m) {
             std::string name(c.disp_names(std::size_t(m)).Trimmed());
             if (!in.Read(name, c.disp_limits(m, 1), c.disp_limits(m, 2), c.disp_offsets[std::size_t(m - 1)]).ok())

@@ -69,7 +69,8 @@ void READ_CALIBRATION(std::string_view filename, std::string_view path, std::str
         H5_Handle file;
         if (quiet.ok()) file = H5_Open_File_Read(name);
         if (!file) {
-            Calibration_Fail("error opening nexus file");
+            const std::string why = quiet.ok() ? H5_Not_Opened_Reason(name) : std::string();
+            Calibration_Fail("error opening nexus file" + (why.empty() ? std::string() : ": " + name + ": " + why));
             return;
         }
         if (!Read_Work_Matrix(file.get(), std::string(Trim_Right(path)), ndet, ncells, work)) return;

@@ -685,7 +685,10 @@ void Read_Entry(Entry entry, std::string_view filename, NEXUS_TYPE& nexus, std::
     H5_Handle file;
     if (quiet.ok()) file = H5_Open_File_Read(name);
     if (!file) {
-        Nexus_Fail("read_nexus: error opening nexus file: " + name);
+        // why, where the open was tried: an empty file, one that is no HDF5
+        // file, one cut short (half a copy), or HDF5's own reason
+        const std::string why = quiet.ok() ? H5_Not_Opened_Reason(name) : std::string();
+        Nexus_Fail("read_nexus: error opening nexus file: " + name + (why.empty() ? "" : ": " + why));
         return;
     }
     if (entry == Entry::Library) {

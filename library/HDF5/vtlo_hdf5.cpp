@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -71,6 +74,60 @@ H5_Quiet_Errors::~H5_Quiet_Errors() {
 H5_Handle H5_Open_File_Read(const std::string& path) {
     if (!Is_Regular_File(path)) return H5_Handle();
     return H5_Handle(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5_Kind::File);
+}
+
+namespace {
+
+// The most specific entry of the thread's HDF5 error stack (the first of an
+// upward walk).
+herr_t Most_Specific(unsigned n, const H5E_error2_t* e, void* data) {
+    if (n == 0 && e && e->desc) *static_cast<std::string*>(data) = e->desc;
+    return 0;
+}
+
+// An unsigned number of n bytes (at most 8), least significant first, as the
+// superblock writes its addresses.
+uint64_t Little_Endian(const unsigned char* p, std::size_t n) {
+    uint64_t v = 0;
+    for (std::size_t i = n; i-- > 0;) v = (v << 8) | p[i];
+    return v;
+}
+
+}  // namespace
+
+std::string H5_Not_Opened_Reason(const std::string& path) {
+    std::string hdf5;
+    H5Ewalk2(H5E_DEFAULT, H5E_WALK_UPWARD, Most_Specific, &hdf5);
+    const std::string said = hdf5.empty() ? std::string() : "HDF5 says: " + hdf5;
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec) return said;
+    if (size == 0) return "it is empty (0 bytes)";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return said;
+    // the signature stands at byte 0, 512, 1024, 2048, ... (after a user block)
+    static constexpr unsigned char signature[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
+    for (uint64_t at = 0; at + 8 <= size; at = at == 0 ? 512 : at * 2) {
+        std::array<unsigned char, 64> b{};
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(at));
+        in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        const std::size_t got = static_cast<std::size_t>(in.gcount());
+        if (got < 8 || !std::equal(signature, signature + 8, b.begin())) continue;
+        // the end-of-file address the superblock gives (versions 0 and 1:
+        // after the base and free-space addresses; 2 and 3: after the base
+        // and extension addresses), which the file's size must reach
+        const unsigned version = got > 8 ? b[8] : 99;
+        const std::size_t offsets = version <= 1 ? (got > 13 ? b[13] : 0) : (got > 9 ? b[9] : 0);
+        const std::size_t base = version == 0 ? 24 : version == 1 ? 28 : 12;
+        if (version > 3 || offsets == 0 || offsets > 8) return said;
+        const std::size_t eof_at = base + 2 * offsets;
+        if (eof_at + offsets > got) return "it is cut short (" + std::to_string(size) + " bytes, within its superblock)";
+        const uint64_t eof = Little_Endian(b.data() + eof_at, offsets);
+        if (eof > size) return "it is cut short (" + std::to_string(size) + " of its " + std::to_string(eof) + " bytes)";
+        return said;
+    }
+    return "it is no HDF5 file";
 }
 
 H5_Handle H5_Open_Group(hid_t loc, const std::string& path) {

@@ -89,6 +89,14 @@ private:
 // device, from which the library would wait for bytes that may never come,
 // is not opened.
 H5_Handle H5_Open_File_Read(const std::string& path);
+// Why a file that H5_Open_File_Read could not open was not opened, for the
+// message that names it, said right after the open (under H5_Quiet_Errors,
+// whose stack then holds HDF5's reason): "it is empty (0 bytes)", "it is no
+// HDF5 file" (no HDF5 signature where the format puts one), "it is cut short
+// (2048 of its 4096 bytes)" (shorter than its superblock's end-of-file
+// address: a copy or a transfer cut), else HDF5's own reason ("HDF5 says:
+// unable to lock file, ..."); "" when nothing tells.
+std::string H5_Not_Opened_Reason(const std::string& path);
 H5_Handle H5_Open_Group(hid_t loc, const std::string& path);
 H5_Handle H5_Open_Dataset(hid_t loc, const std::string& path);
 H5_Handle H5_Dataset_Space(hid_t dset);

@@ -69,7 +69,9 @@ Unknown_Words& last_unknown_words() {
 }
 
 // The keywords of the file, each with its first name (a second name reads
-// as its first).
+// as its first): the one table of them. The reader knows a keyword by this
+// table alone and acts on its first name (Instrm_Reader::Keyword), so a
+// second name is read only where it has its row here.
 struct Instrm_Keyword {
     std::string_view name, first;
 };
@@ -327,19 +329,23 @@ private:
         return Fail_Naming(suffix, key_, value, kinds);
     }
 
-    // The failure of values of kinds that did not read, naming a number no
-    // item of its kind holds with its keyword (and the line as written).
+    // The failure of values of kinds that did not read, naming them with
+    // their keyword as the line writes them and why: a number no item of its
+    // kind holds ("WAVE 1e300 is beyond the largest real, 3.4E+38"), or a
+    // text that does not read ("WAVE 1.1A cannot be read as a real": a unit
+    // glued to the value); a keyword without values gets the suffix alone.
     bool Fail_Naming(std::string_view suffix, const std::string& keyword, std::string_view values,
                      std::string_view kinds) {
         const List_Number_Check check = List_Check_Numbers(values, kinds);
-        if (!check.unusable()) return Fail(suffix);
+        if (!check.unusable() && Is_Blank(values)) return Fail(suffix);
         return Fail(std::string(suffix) + " (" + List_Fault_Line(keyword, Trim_Both(values), kinds, check) + ")");
     }
 
     // The same for a line of a block, read through the stream: line (1-based)
     // is the line the read began on; skip the words before its numbers.
     bool Fail_Line(std::string_view suffix, int line, std::string keyword, int words, std::string_view kinds) {
-        while (line >= 1 && line <= in_.Line_Count() && Is_Comment_Line(in_.Line(line))) ++line;
+        while (line >= 1 && line <= in_.Line_Count() && (Is_Blank(in_.Line(line)) || Is_Comment_Line(in_.Line(line))))
+            ++line;
         if (line < 1 || line > in_.Line_Count()) return Fail(suffix);
         std::string_view text = Trim_Left(in_.Line(line));
         for (int w = 0; w < words; ++w) {
@@ -379,7 +385,7 @@ private:
                           });
     }
 
-    bool Keyword(const std::string& key, std::string_view value);
+    bool Keyword(const std::string& written, std::string_view value);
     bool Geom(std::string_view value);
     bool Det_Type(std::string_view value);
     bool Ang_Limits();
@@ -404,10 +410,14 @@ private:
     Instrm_Mat3 ub_{};
 };
 
-bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
+bool Instrm_Reader::Keyword(const std::string& written, std::string_view value) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
+    // the keyword by its first name (Instrm_Keywords, the one table of the
+    // names); a word of no row there is no instrument keyword: passed over
+    const std::string_view key = first_name(written);
+    if (key.empty()) return true;
     ++keywords_;
-    key_ = key;
+    key_ = written;  // the messages of values name the keyword as written
     std::string_view text = Trim_Left(value);
     if (key == "INFO") {
         c.info = field_text(text, Instrm_Info_Len);
@@ -430,19 +440,19 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
     } else if (key == "DIST_DET") {
         float d = c.dist;
         if (!Values(value, ", reading the distance sample-detector", d)) return false;
-        if (!Finite("a detector distance that is not a finite number", key, {d})) return false;
+        if (!Finite("a detector distance that is not a finite number", key_, {d})) return false;
         c.dist = d;
     } else if (key == "WAVE") {
         float w = c.wave;
         if (!Values(value, ", reading the wavelength", w)) return false;
-        if (!Finite("a wavelength that is not a finite number", key, {w})) return false;
+        if (!Finite("a wavelength that is not a finite number", key_, {w})) return false;
         c.wave = c.wave_min = c.wave_max = w;
-    } else if (key == "WAVE_LIMITS" || key == "WAV_LIMITS") {
+    } else if (key == "WAVE_LIMITS") {
         float a = c.wave_min, b = c.wave_max;
         if (!Values(value, ", reading the wavelength limits", a, b)) return false;
         c.wave_min = a;
         c.wave_max = b;
-    } else if (key == "DIM_XZP" || key == "DIM_XY" || key == "DIM_XZ") {
+    } else if (key == "DIM_XZP") {
         float h = c.horiz_size, v = c.vert_size;
         int32_t nx = c.nx, nz = c.nz;
         if (!Values(value, ", reading the dimensions of the detector", h, v, nx, nz)) return false;
@@ -452,16 +462,16 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
         c.nz = nz;
         rows_ = nz;
         cols_ = nx;
-    } else if (key == "GAPS_CA_AN" || key == "GAPS_DET") {
+    } else if (key == "GAPS_CA_AN") {
         float ca = c.cathode_gap, an = c.anode_gap;
         if (!Values(value, ", reading the gaps between anodes and between cathodes", ca, an)) return false;
-        if (!Finite("pixel sizes that are not finite numbers", key, {ca, an})) return false;
+        if (!Finite("pixel sizes that are not finite numbers", key_, {ca, an})) return false;
         c.cathode_gap = ca;
         c.anode_gap = an;
-    } else if (key == "GN_CENTRE" || key == "GAMM_NU_CENTRE") {
+    } else if (key == "GN_CENTRE") {
         float g = c.ga_d, n = c.nu_d;
         if (!Values(value, ", reading gamm and Nu of detector centre", g, n)) return false;
-        if (!Finite("detector centre angles that are not finite numbers", key, {g, n})) return false;
+        if (!Finite("detector centre angles that are not finite numbers", key_, {g, n})) return false;
         c.ga_d = g;
         c.nu_d = n;
     } else if (key == "TILT_ANGLES") {
@@ -503,8 +513,8 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
         Instrm_Mat3 ub = ub_;
         for (auto& row : ub) {
             const int at = in_.Line_Number() + 1;
-            if (!in_.Read(row).ok()) return Fail_Line(", reading the UB-matrix", at, key, 0, "RRR");
-            if (!Finite("a UB matrix that is not finite numbers", key, {row[0], row[1], row[2]})) return false;
+            if (!in_.Read(row).ok()) return Fail_Line(", reading the UB-matrix", at, key_, 0, "RRR");
+            if (!Finite("a UB matrix that is not finite numbers", key_, {row[0], row[1], row[2]})) return false;
         }
         if (!Numbers_End("UBMAT", 3, 3)) return false;
         ub_ = ub;
@@ -533,10 +543,10 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
         return Ang_Limits();
     } else if (key == "DISP_LIMITS") {
         return Disp_Limits();
-    } else if (key == "DET_OFF" || key == "DISP_CENTRE") {
+    } else if (key == "DET_OFF") {
         auto o = c.det_offsets;
         if (!Values(value, ", reading the detector offsets", o)) return false;
-        if (!Finite("detector offsets that are not finite numbers", key, {o[0], o[1], o[2]})) return false;
+        if (!Finite("detector offsets that are not finite numbers", key_, {o[0], o[1], o[2]})) return false;
         c.det_offsets = o;
     } else if (key == "RANGE_TIME") {
         return Range_Time();
@@ -559,7 +569,7 @@ bool Instrm_Reader::Keyword(const std::string& key, std::string_view value) {
     } else if (key == "RESOLUTION_SURFACE") {
         return Resolution_Surface(value);
     } else {
-        --keywords_;  // not an instrument keyword: passed over
+        --keywords_;  // a row of the table no branch acts on: none
     }
     return true;
 }
@@ -569,7 +579,7 @@ bool Instrm_Reader::Geom(std::string_view text) {
     std::string g15(text.substr(0, std::min(text.size(), Instrm_Geom_Len)));
     c.geom = std::string(Trim_Right(g15));
     int32_t ig = c.igeom;
-    if (!List_Read(g15, ig).ok()) return Fail(", reading the geometry code (igeom)");
+    if (!List_Read(g15, ig).ok()) return Fail_Naming(", reading the geometry code (igeom)", key_, g15, "N");
     c.igeom = ig;
     std::size_t blank = g15.find(' ');
     c.geom = blank == std::string::npos ? std::string()
@@ -585,7 +595,8 @@ bool Instrm_Reader::Det_Type(std::string_view text) {
     if (at != std::string::npos) {
         int32_t ip = c.ipsd;
         if (!List_Read(std::string_view(c.det_type).substr(at + 4), ip).ok())
-            return Fail(", reading the type of detector (ipsd)");
+            return Fail_Naming(", reading the type of detector (ipsd)", key_, std::string_view(c.det_type).substr(at + 4),
+                               "N");
         c.ipsd = ip;
     }
     return true;
@@ -628,7 +639,9 @@ bool Instrm_Reader::Disp_Limits() {
     for (int i = 0; i < ndisp_; ++i) {
         std::string name = c.disp_names[i];
         float mn = c.disp_limits[i][0], mx = c.disp_limits[i][1], off = c.disp_offsets[i];
-        if (!in_.Read(name, mn, mx, off).ok()) return Fail(", reading the displacement limits");
+        const int at = in_.Line_Number() + 1;
+        if (!in_.Read(name, mn, mx, off).ok())
+            return Fail_Line(", reading the displacement limits", at, "DISP_LIMITS", 1, "RRR");
         c.disp_names[i] = field_text(name, Instrm_Motor_Name_Len);
         c.disp_limits[i] = {mn, mx};
         c.disp_offsets[i] = off;
@@ -660,8 +673,10 @@ bool Instrm_Reader::Range_Time() {
         std::string motor_line(Trim_Right(adj));
         std::size_t blank = adj.find(' ');
         int32_t n = 0;
-        if (blank == std::string_view::npos || !List_Read(adj.substr(blank + 1), n).ok())
-            return Fail(", reading name of motor and number of pairs range - time");
+        if (blank == std::string_view::npos) return Fail(", reading name of motor and number of pairs range - time");
+        if (!List_Read(adj.substr(blank + 1), n).ok())
+            return Fail_Naming(", reading name of motor and number of pairs range - time",
+                               std::string(adj.substr(0, blank)), adj.substr(blank + 1), "N");
         if (n > Max_Range_Time_Pairs) return Fail(", more than 10 pairs range - time for motor: " + motor_line);
         for (int j = 0; j < n; ++j) {
             float r = 0, t = 0;
@@ -694,10 +709,11 @@ bool Instrm_Reader::Efficiency_Block(Matrix<float>& m, std::string_view suffix) 
 bool Instrm_Reader::Resolution_Surface(std::string_view value) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
     int32_t r = c.resol_surface_rows, k = c.resol_surface_cols;
+    const std::string what = ", reading the dimension of resolution surface of the 2D-detector";
     const Keyword_Values sizes = List_Read_Keyword(value, r, k);
     if (sizes.refused()) return Fail(", " + Keyword_Values_Note(line_, key_, sizes, line_number_));
-    if (!sizes.ok() || !table_size_ok(r, k))
-        return Fail(", reading the dimension of resolution surface of the 2D-detector");
+    if (!sizes.ok()) return Fail_Naming(what, key_, value, "NN");
+    if (!table_size_ok(r, k)) return Fail(what);
     c.resol_surface_rows = r;
     c.resol_surface_cols = k;
     c.resol_surface = new_table(r, k);

@@ -151,7 +151,7 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
         const std::size_t end = static_cast<std::size_t>(kw.data() - l.data()) + kw.size();
         const std::size_t sep = l.find_first_not_of(' ', end);
         std::string head = l.substr(0, end);
-        head += sep != std::string::npos && std::string_view("=:,").find(l[sep]) != std::string_view::npos
+        head += sep != std::string::npos && Keyword_Separators.find(l[sep]) != std::string_view::npos
                     ? l.substr(end, sep + 1 - end)
                     : std::string(" ");
         l = head + wave_text;

@@ -90,9 +90,6 @@ int Compare_Padded(std::string_view a, std::string_view b) {
 
 // ---- Text files ----
 
-// What may stand between a keyword and its values, besides blanks.
-constexpr std::string_view Keyword_Separators = "=:,";
-
 bool Is_Comment_Line(std::string_view line) {
     const std::size_t at = line.find_first_not_of(' ');
     return at != std::string_view::npos && (line[at] == '!' || line[at] == '#');
@@ -137,10 +134,15 @@ std::string Glued_Keyword_Note(std::string_view keyword, const std::vector<std::
 }
 
 std::vector<std::size_t> Text_Block_Lines(std::size_t first, std::size_t last, std::size_t n,
-                                          const std::function<std::string_view(std::size_t)>& line) {
+                                          const std::function<std::string_view(std::size_t)>& line,
+                                          const std::function<bool(std::string_view)>& is_keyword) {
     std::vector<std::size_t> at;
-    for (std::size_t k = first; k <= last && at.size() < n; ++k)
-        if (!Is_Comment_Line(line(k))) at.push_back(k);
+    for (std::size_t k = first; k <= last && at.size() < n; ++k) {
+        const std::string_view l = line(k);
+        if (Is_Comment_Line(l)) continue;
+        if (is_keyword && is_keyword(l)) break;
+        at.push_back(k);
+    }
     return at;
 }
 

@@ -98,6 +98,10 @@ bool Is_Comment_Line(std::string_view line);
 // the values "1.1" (a comma separates free-format values, the keyword being
 // the first of them). A blank is the space (the rule of text files has made
 // every tab one); the keyword keeps its case, the caller matches it.
+// What may stand between a keyword and its values, besides blanks: at most
+// one of them (the rule above).
+inline constexpr std::string_view Keyword_Separators = "=:,";
+
 struct Keyword_Line {
     std::string_view keyword;  // empty for a blank line (or one that begins with a separator)
     std::string_view values;   // from the first character of the first value; empty for none
@@ -118,9 +122,14 @@ std::string Glued_Keyword_Note(std::string_view keyword, const std::vector<std::
 
 // The lines of a block that holds n lines (a scan list): the numbers of the
 // first n lines from number first to last that are no comments, in the
-// caller's numbering (line(k) gives line k); fewer when the lines end first.
+// caller's numbering (line(k) gives line k); fewer when the lines end first,
+// or when a line is a keyword line of the file (is_keyword true, where the
+// caller gives it): a block one line short never takes the keyword after it
+// for one of its lines (a scan named "monitor 50000"), and the reader says
+// that the count asks more lines than follow it.
 std::vector<std::size_t> Text_Block_Lines(std::size_t first, std::size_t last, std::size_t n,
-                                          const std::function<std::string_view(std::size_t)>& line);
+                                          const std::function<std::string_view(std::size_t)>& line,
+                                          const std::function<bool(std::string_view)>& is_keyword = {});
 
 // The first line left over after a counted block (a scan list, the rows of
 // a phase): from line first to line last, in the caller's numbering, blank

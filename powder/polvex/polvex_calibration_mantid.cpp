@@ -13,7 +13,7 @@ namespace vtlo {
 
 void READ_CALIBRATION_MANTID(std::string_view file_name, std::string_view data_path, int32_t& ierr) {
     ierr = 0;
-    auto fail = [&](const char* text) {
+    auto fail = [&](const std::string& text) {
         ierr = 1;
         ERR_MESS = std::string("read_calibration_mantid: ") + text;
     };
@@ -29,7 +29,11 @@ void READ_CALIBRATION_MANTID(std::string_view file_name, std::string_view data_p
     H5_Quiet_Errors quiet;
     H5_Handle file;
     if (quiet.ok()) file = H5_Open_File_Read(name);
-    if (!file) return fail("error opening nexus file");
+    if (!file) {
+        // why, where the open was tried (an empty file, no HDF5 file, one cut short)
+        const std::string why = quiet.ok() ? H5_Not_Opened_Reason(name) : std::string();
+        return fail("error opening nexus file" + (why.empty() ? std::string() : ": " + name + ": " + why));
+    }
     // a path naming a group, or nothing, opens no dataset
     H5_Handle dset = H5_Open_Dataset(file.get(), path);
     if (!dset) return fail("wrong path.");

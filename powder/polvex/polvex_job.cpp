@@ -235,13 +235,16 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             }
             // no scan to integrate: the run would make no pattern
             if (n < 1) return fail("read_vtl: scans " + Fmt_As_Written(value) + " must be at least 1");
-            // the names are the n lines after it that are no comments; too
-            // few, or a line after them that is no keyword (a scan added and
-            // not counted), stop the run naming the count and the job
+            // the names are the n lines after it that are no comments, up to
+            // the next keyword line (a keyword glued to its value ends them
+            // too: its own line says it); too few, or a line after them that
+            // is no keyword (a scan added and not counted), stop the run
+            // naming the count and the job
             auto line_at = [&](std::size_t k) { return std::string_view(job.line(static_cast<int32_t>(k))); };
+            auto ends = [](std::string_view l) { return Polvex_Job_Keyword(l) || !Polvex_Glued_Note(l).empty(); };
             const std::vector<std::size_t> at =
                 Text_Block_Lines(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(job.line_count),
-                                 static_cast<std::size_t>(n), line_at);
+                                 static_cast<std::size_t>(n), line_at, ends);
             const std::string count = "scans " + Fmt_As_Written(value) + " in " + job.file_name;
             std::vector<std::string> names;
             for (const std::size_t k : at) {
@@ -254,8 +257,6 @@ void READ_VTL(VTL_TYPE& vtl, int32_t& ierr, std::string_view job_file) {
             if (at.size() < static_cast<std::size_t>(n))
                 return fail("read_vtl: error reading scan list: " + count + " is followed by " +
                             std::to_string(at.size()) + (at.size() == 1 ? " scan line" : " scan lines"));
-            // a keyword glued to its value ends the list too: its own line says it
-            auto ends = [](std::string_view l) { return Polvex_Job_Keyword(l) || !Polvex_Glued_Note(l).empty(); };
             if (std::size_t left = 0;
                 Text_Block_Left_Over(at.back() + 1, static_cast<std::size_t>(job.line_count), line_at, ends, left))
                 return fail("read_vtl: " + Text_Block_Left_Over_Note(count, left, line_at(left)));

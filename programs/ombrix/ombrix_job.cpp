@@ -330,7 +330,8 @@ bool Ombrix_Job_Keyword(std::string_view line) {
 std::string_view Ombrix_Keyword_Values(std::string_view line) { return Split_Keyword_Line(line).values; }
 
 void get_keyword(std::string_view line, std::string& word, int32_t& length, std::size_t capacity) {
-    if (line.empty() || line[0] == ' ' || line[0] == '!') {
+    // every keyword line may be indented, instrument_file and crystal_file too
+    if (Is_Blank(line) || Is_Comment_Line(line)) {
         length = -1;
         return;
     }
@@ -625,14 +626,17 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
             Ombrix_Program_Error.set("get_scans: scans " + Fmt_As_Written(words[0]) + " must be at least 1");
             return;
         }
-        // The list is the n lines after this one that are no comments: a
-        // count beyond the lines left is refused before anything is stored,
-        // naming the count and the job, and so is a line after the list
-        // that is no keyword (a scan added and not counted).
+        // The list is the n lines after this one that are no comments, up
+        // to the next keyword line (a keyword glued to its value ends it
+        // too: its own warning says it): a count beyond the lines left is
+        // refused before anything is stored, naming the count and the job,
+        // and so is a line after the list that is no keyword (a scan added
+        // and not counted).
+        auto ends = [](std::string_view l) { return Ombrix_Job_Keyword(l) || !glued_keyword(l).empty(); };
         const std::string count = "scans " + Fmt_As_Written(words[0]) + " in " + job;
         const std::vector<std::size_t> at =
             Text_Block_Lines(static_cast<std::size_t>(i) + 1, static_cast<std::size_t>(job_lines()),
-                             static_cast<std::size_t>(n), line_at);
+                             static_cast<std::size_t>(n), line_at, ends);
         std::vector<std::string> names;
         for (const std::size_t k : at) {
             std::string name;
@@ -647,8 +651,6 @@ void get_scans(OMBRIX_VTL_TYPE& vtl) {
                                      (at.size() == 1 ? " scan line" : " scan lines"));
             return;
         }
-        // a keyword glued to its value ends the list too: its own warning says it
-        auto ends = [](std::string_view l) { return Ombrix_Job_Keyword(l) || !glued_keyword(l).empty(); };
         if (std::size_t left = 0;
             Text_Block_Left_Over(at.back() + 1, static_cast<std::size_t>(job_lines()), line_at, ends, left)) {
             Ombrix_Program_Error.set("get_scans: " + Text_Block_Left_Over_Note(count, left, line_at(left)));

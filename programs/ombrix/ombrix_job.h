@@ -81,9 +81,11 @@ void get_test_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl, bool* stored = nullp
 void get_weak_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl, bool* stored = nullptr);
 void get_user_hkl(OMBRIX_VTL_TYPE& vtl);
 // The scans n line and its n scan lines (comments among them passed over,
-// Is_Comment_Line): a list shorter than its count stops the reading naming
-// the count and the job ("get_scans: Error reading numors: scans 3 in
-// run.vtl is followed by 2 scan lines"), and so does a line after the list
+// Is_Comment_Line; a keyword line ends them): a list shorter than its count
+// stops the reading naming the count and the job ("get_scans: Error reading
+// numors: scans 3 in run.vtl is followed by 2 scan lines"), also where a
+// keyword follows one line short (a scan named like a keyword is quoted),
+// and so does a line after the list
 // that is no keyword and no comment, before the next keyword line: a scan
 // added and not counted ("get_scans: scans 1 in run.vtl is followed by more
 // lines than it counts: line 13, sG.nxs, is no keyword (count it, or make it
@@ -93,8 +95,9 @@ void get_scans(OMBRIX_VTL_TYPE& vtl);
 // The keyword of a line: its first word (text before the first blank, "=",
 // ":" or ",", Split_Keyword_Line of runtime/vtlo_text.h) of a lower-cased
 // copy, cut or blank-padded to capacity when nothing follows it (length =
-// capacity then). A line beginning with a blank or "!" gives length -1 and
-// leaves word unchanged. A tab is no separator (the rule of text files has
+// capacity then). The keyword may stand after blanks, in every line of the
+// job; a blank line or a comment (Is_Comment_Line: "!" or "#" first after
+// the blanks) gives length -1 and leaves word unchanged. A tab is no separator (the rule of text files has
 // made every tab of a job file a blank).
 void get_keyword(std::string_view line, std::string& word, int32_t& length, std::size_t capacity);
 // The values of a keyword line: what follows its keyword and the keyword's

@@ -153,6 +153,15 @@ struct Phase_Glued {
     }
 };
 
+// A line of a phase beyond a limit of the phase (a seventh ubmat, kvec, a
+// thirteenth qcoeff) is not read: the notice of the limit names it, and is
+// given only where a line is dropped ("Maximum allowed number of twins
+// reached for phase  1: the ubmat of line 31 in cry.txt is not read").
+void dropped(const std::string& notice, std::string_view keyword, int32_t line) {
+    std::cout << notice << ": the " << keyword << " of line " << line << " in " << Ombrix_Crystal_File.file_name
+              << " is not read\n";
+}
+
 // glued: what is said of the phase's keywords glued to more.
 bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given, const Phase_Glued& glued) {
     if (ph.ndom == 0) return fail("read_phase: No UB matrix given for phase " + std::to_string(n) + glued.of("ubmat"));
@@ -278,14 +287,30 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             for (const std::string& note : generators.Notes(f.file_name)) std::cout << "      " << note << '\n';
             if (!close_phase(nphases, phases[static_cast<std::size_t>(nphases - 1)], group_given, glued)) return;
             if (nphases == Ombrix_Max_Phases) {
-                std::cout << Fmt("(6x,a,i2,a)", "Maximum allowed number of phases,", 3, ",reached!") << '\n';
+                // the reading stops here: a phase after the third is said, with
+                // where it begins (the notice is given only then)
+                int32_t more = 0, from = 0;
+                for (int32_t j = i + 1; j <= f.line_count; ++j)
+                    if (first_word(f.line(j)) == "phase" && ++more == 1) from = j;
+                if (more > 0)
+                    std::cout << Fmt("(6x,a,i2,a)", "Maximum allowed number of phases,", 3, ",reached!") << ": "
+                              << (more == 1 ? "the phase" : std::to_string(more) + " phases") << " from line " << from
+                              << " of " << f.file_name << (more == 1 ? " is" : " are") << " not read\n";
                 return;
             }
             continue;
         }
         if (!open) continue;
         OMBRIX_PHASE_TYPE& ph = phases[static_cast<std::size_t>(nphases - 1)];
-        if (word == "ubmat" && ph.ndom < Ombrix_Max_Domains) {
+        if (word == "ubmat" && ph.ndom >= Ombrix_Max_Domains) {
+            dropped(Fmt("(6x,a,i2)", "Maximum allowed number of twins reached for phase ", nphases), word, i);
+        } else if (word == "kvec" && ph.kinfo.nk >= Ombrix_Max_Kvectors) {
+            dropped(Fmt("(6x,a,i2)", "Maximum allowed number of independent k-vectors reached for phase ", nphases),
+                    word, i);
+        } else if (word == "qcoeff" && ph.kinfo.nq >= Ombrix_Max_Qsets) {
+            dropped(Fmt("(6x,a,i2)", "Maximum allowed number of q-coefficient sets, 12, reached for phase ", nphases),
+                    word, i);
+        } else if (word == "ubmat") {
             // the rows are the next three lines that are no comments
             std::array<int32_t, 3> row_at{};
             int32_t rows = 0;
@@ -344,8 +369,6 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             ph.ub[static_cast<std::size_t>(ph.ndom - 1)] = ub;
             for (int r = 1; r <= 3; ++r)
                 for (int c = 1; c <= 3; ++c) ph.ubinv[static_cast<std::size_t>(ph.ndom - 1)][r - 1][c - 1] = ainv(r, c);
-            if (ph.ndom == Ombrix_Max_Domains)
-                std::cout << Fmt("(6x,a,i2)", "Maximum allowed number of twins reached for phase ", nphases) << '\n';
             i = row_at[2];
             // a fourth row, a line of numbers after the three (no keyword
             // line holds numbers alone), would be passed over unsaid
@@ -366,7 +389,7 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             if (Ombrix_Program_Error.flag) return;
             group_given = true;
             generators.Note("generator", static_cast<std::size_t>(i), f.line(i), Lower_Case(after_keyword(f.line(i))));
-        } else if (word == "kvec" && ph.kinfo.nk < Ombrix_Max_Kvectors) {
+        } else if (word == "kvec") {
             if (coeff_allocated) {
                 fail("read_phase: Q-coefficients cannot be specified before k-vectors.");
                 return;
@@ -386,11 +409,7 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
                 return;
             }
             for (int c = 1; c <= 3; ++c) ph.kinfo.kv(c, ph.kinfo.nk) = kv[c - 1];
-            if (ph.kinfo.nk == Ombrix_Max_Kvectors)
-                std::cout << Fmt("(6x,a,i2)", "Maximum allowed number of independent k-vectors reached for phase ",
-                                 nphases)
-                          << '\n';
-        } else if (word == "qcoeff" && ph.kinfo.nq < Ombrix_Max_Qsets) {
+        } else if (word == "qcoeff") {
             if (ph.kinfo.nk == 0) {
                 fail("read_phase: Q-coefficients cannot be specified before k-vectors.");
                 return;

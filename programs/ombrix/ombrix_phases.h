@@ -19,7 +19,10 @@ extern FILE_TYPE Ombrix_Crystal_File;
 // Finds the crystal_file line of Ombrix_Job_File, reads the file and its
 // phases; nphases in and out.
 void get_phase(int32_t& nphases, OMBRIX_PHASES& phases);
-// Reads every phase block of Ombrix_Crystal_File.
+// Reads every phase block of Ombrix_Crystal_File. A line beyond a limit of
+// the phases (a fourth phase, a seventh ubmat or kvec, a thirteenth qcoeff)
+// is not read, and the notice of the limit names it; the limits reached
+// with no line dropped give no notice.
 void read_phase(int32_t& nphases, OMBRIX_PHASES& phases);
 // One kvec line (1-based line of the crystal file) into kv; false on a read error.
 bool get_kvector(int32_t line_index, Vec3& kv);

@@ -226,7 +226,7 @@ bool Is_Keyword_Config(const std::vector<std::string>& lines) {
 
 void Read_Config_Line(const std::string& line, std::string& work, bool& skip) {
     work = line;
-    skip = Is_Blank(line) || line[0] == '!' || line[0] == '#';
+    skip = Is_Blank(line) || Is_Comment_Line(line);
     if (skip) return;
     std::size_t p = work.find('!');
     if (p == std::string::npos) p = work.find('#');
@@ -657,7 +657,7 @@ void Parse_Config_Fixed(const std::vector<std::string>& lines, TARVO_CONFIG_TYPE
         std::string t;
         bool skip = false;
         Read_Config_Line(l, t, skip);
-        if (!skip && !Is_Comment_Line(l)) data.push_back(std::move(t));
+        if (!skip) data.push_back(std::move(t));
     }
     // Data line k (1-based); "" past the end.
     auto dl = [&](std::size_t k) -> const std::string& { return Line_At(data, k - 1); };

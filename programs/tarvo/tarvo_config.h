@@ -64,9 +64,10 @@
 
 namespace vtlo {
 
-// work := the line; skip when it is blank or begins with "!" or "#"; else work
-// is cut before its first "!" (or, when it has none, before its first "#")
-// and trailing blanks are dropped.
+// work := the line; skip when it is blank or a comment (Is_Comment_Line of
+// runtime/vtlo_text.h: "!" or "#" first after the blanks, the rule of every
+// keyword file); else work is cut before its first "!" (or, when it has
+// none, before its first "#") and trailing blanks are dropped.
 void Read_Config_Line(const std::string& line, std::string& work, bool& skip);
 
 // The readers without the closing checks (the tests compare records).

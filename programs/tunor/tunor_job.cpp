@@ -23,10 +23,10 @@ bool Tunor_Maxfun_Default = false;
 namespace {
 
 // The keyword: the text before the first blank, "=", ":" or ","
-// (Split_Keyword_Line), upper-cased, at most 50 characters; none when the
-// line begins with a blank or nothing follows the keyword.
+// (Split_Keyword_Line: after the line's leading blanks, as every keyword line
+// may be indented), upper-cased, at most 50 characters; none when nothing
+// follows the keyword.
 std::string Keyword(const std::string& line) {
-    if (line.empty() || line[0] == ' ') return std::string();
     const Keyword_Line kl = Split_Keyword_Line(line);
     if (kl.alone) return std::string();
     return Upper_Case(kl.keyword.substr(0, std::min<std::size_t>(kl.keyword.size(), 50)));
@@ -71,13 +71,12 @@ bool Read_Number(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li, co
     return given;
 }
 
-// A line of one of the job's keywords, from its first column (with its
-// values or without).
+// A line of one of the job's keywords, indented or not (with its values or
+// without).
 bool Is_Tunor_Keyword(std::string_view line) {
     static constexpr std::string_view keys[] = {"GEOMETRY",   "INSTRUMENT_FILE", "OFFSET_X", "OFFSET_Y", "OFFSET_Z",
                                                 "OFFSET_OME", "OFFSET_CHI",      "WAVE",     "PHASE",
                                                 "REFLECTION_FILE", "BOXP", "CORRMAX", "MAXFUN", "TOL", "VARY"};
-    if (line.empty() || line[0] == ' ') return false;
     const std::string key = Upper_Case(Split_Keyword_Line(line).keyword);
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
@@ -91,7 +90,7 @@ std::string Glued_Value_Note(std::string_view line) {
     static constexpr std::string_view valued[] = {"WAVE",       "OFFSET_X", "OFFSET_Y", "OFFSET_Z",
                                                   "OFFSET_OME", "OFFSET_CHI", "BOXP",   "CORRMAX",
                                                   "MAXFUN",     "TOL",      "VARY"};
-    if (line.empty() || line[0] == ' ' || Is_Tunor_Keyword(line)) return {};
+    if (Is_Tunor_Keyword(line)) return {};
     for (const std::string_view k : valued)
         if (std::string note = Glued_Keyword_Note(k, line); !note.empty()) return note;
     return {};
@@ -139,6 +138,17 @@ bool Refuse_Number_Not_Held(std::string_view values, std::string_view kinds, con
     if (!k.unusable()) return false;
     Tunor_Error.set(prefix + k.text + k.reason);
     return true;
+}
+
+// The refusal of a keyword's value that does not read: a number its item
+// cannot hold as above ("Error! WAVE 1e300 is beyond ..."), else the
+// message with the value as written and why ("Error while reading
+// wavelength: WAVE 1.2A cannot be read as a real"; a keyword without a
+// value gets the message alone).
+void Refuse_Value(const std::string& key, std::string_view values, std::string_view kinds, const std::string& msg) {
+    if (Refuse_Number_Not_Held(values, kinds, "Error! " + key + " ")) return;
+    if (Is_Blank(values)) return Tunor_Error.set(msg);
+    Tunor_Error.set(msg + ": " + List_Fault_Line(key, Trim_Both(values), kinds, List_Check_Numbers(values, kinds)));
 }
 
 // Item i (0-based) of a text of n values, as the text writes it.
@@ -203,7 +213,7 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
     // PHASE line counts more lines than its block has, and says so
     auto next = [&](auto& items, const std::string& msg, const std::string& what) {
         while (k < lines.size() && Is_Comment_Line(lines[k].text)) ++k;
-        if (k >= lines.size() || Is_Tunor_Keyword(lines[k].text)) {
+        if (k >= lines.size() || Ends_Phase_Block(lines[k].text)) {
             Tunor_Error.set(msg + ": " + count + " is followed by " + D(taken) + " of the " + D(counted) +
                             " lines it counts");
             return false;
@@ -289,9 +299,16 @@ void Read_Reflections() {
         std::vector<float> ang(static_cast<std::size_t>(Tunor_Nang), 0.0f);
         const int first = in.Line_Number() + 1;
         const List_Result res = in.Read(idx, r.x, r.z, ang);
-        if (res.status == Read_Status::End_Of_File) break;
         const std::string message =
             Fmt("(a,1x,a,1x,a,i5)", "Error while reading reflection file", Tunor_Reflection_File, "at line", k);
+        if (res.status == Read_Status::End_Of_File) {
+            if (res.items == 0) break;
+            // a file cut inside a record (a copy cut short) is refused: the
+            // fit would run on the records before it without a word
+            Tunor_Error.set(message + ": the file ends inside this record, after " + std::to_string(res.items) +
+                            " of its " + std::to_string(kinds.size()) + " values");
+            return;
+        }
         if (!res.ok()) {
             // a number a value cannot hold is named
             if (res.status != Read_Status::Bad_Value || !Refuse_Number_Not_Held(record_text(first), kinds, message + ": "))
@@ -336,8 +353,7 @@ bool Second_Pass() {
         const std::string key = Keyword(line);
         // a value that is a number its item cannot hold is refused named
         auto unreadable = [&](const char* kind) {
-            if (!Refuse_Number_Not_Held(Values_Of(line), kind, "Error! " + key + " "))
-                Tunor_Error.set("Error reading parameter " + key);
+            Refuse_Value(key, Values_Of(line), kind, "Error reading parameter " + key);
             return false;
         };
         bool given = false, refused = false;
@@ -468,7 +484,7 @@ void Read_Tunor_Input() {
                 bool given = false, refused = false;
                 const std::string named = "Error! " + std::string(keys[k]) + " ";
                 if (!Read_Number(lines, li, key, v, given, refused)) {
-                    if (!refused && !Refuse_Number_Not_Held(Values_Of(line), "R", named)) Tunor_Error.set(msgs[k]);
+                    if (!refused) Refuse_Value(keys[k], Values_Of(line), "R", msgs[k]);
                 } else if (given && k == 0 && !(v > 0.0f && std::isfinite(v))) {
                     // a start wavelength the fit would refine into a negative one
                     Tunor_Error.set("Error! WAVE " + Fmt_As_Written(Values_Of(line)) + " must be a number above 0");

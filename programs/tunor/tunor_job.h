@@ -1,8 +1,8 @@
 // Tunor's job file and reflection file.
 //
-// The job file (held in memory as lines) has one keyword a line, from its
-// first column: the text before the line's first blank, "=", ":" or ","
-// (Split_Keyword_Line of runtime/vtlo_text.h), upper-cased; values are read
+// The job file (held in memory as lines) has one keyword a line, indented
+// or not: the text before the first blank, "=", ":" or "," after the line's
+// leading blanks (Split_Keyword_Line of runtime/vtlo_text.h), upper-cased; values are read
 // list-directed from the rest of the line after the keyword and its
 // separator ("TOL 1e-6", "TOL=1e-6", "TOL: 1e-6", "TOL, 1e-6"). A first pass
 // takes
@@ -20,6 +20,9 @@
 // and so is a number its item cannot hold, which is no unreadable value:
 //   "Error! TOL 1e300 is beyond the largest real, 3.4E+38"
 //   "Error! CORRMAX 1.5 must be a whole number"
+// while a value that does not read is named as written after its message:
+//   "Error while reading wavelength: WAVE 1.2A cannot be read as a real"
+//   "Error reading parameter TOL: TOL abc cannot be read as a real"
 // and a line that reads but is not the values it gives (a keyword's, the
 // PHASE counts, a line of a phase block), one holding more numbers than it
 // takes or leaving a value null (Keyword_Values_Note):
@@ -48,7 +51,9 @@
 // ("Error! TOL;1e-6 is read as an unknown word: a blank or a tab ends a
 // keyword"). A reflection's observed x, z and angles are
 // numbers ("Error while reading reflection file <f> at line    3: nan must
-// be a number").
+// be a number"), and a reflection file that ends inside a record is
+// refused ("... at line    3: the file ends inside this record, after 2 of
+// its 8 values") rather than fitted on the records before it.
 #pragma once
 
 #include <string>

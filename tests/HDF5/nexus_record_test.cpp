@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,7 +272,7 @@ TEST(NexusRead, FailuresBeforeHdf5) {
 
         read(text, n, std::nullopt, std::nullopt);
         EXPECT_TRUE(err_nexus);
-        EXPECT_EQ(ERR_NEXUS_MESS, "read_nexus: error opening nexus file: " + text);
+        EXPECT_EQ(ERR_NEXUS_MESS, "read_nexus: error opening nexus file: " + text + ": it is no HDF5 file");
         EXPECT_EQ(n.filename, text);
         EXPECT_EQ(n.filcod, "plain");
         EXPECT_TRUE(n.source.empty());
@@ -280,6 +283,74 @@ TEST(NexusRead, FailuresBeforeHdf5) {
         read(pipe, n, std::nullopt, std::nullopt);
         EXPECT_EQ(ERR_NEXUS_MESS, "read_nexus: file " + pipe + " is not a regular file");
         EXPECT_TRUE(n.filename.empty());
+    }
+    fs::remove_all(dir);
+}
+
+// A file HDF5 cannot open is said to be what it is: empty, no HDF5 file (also
+// behind a user block), or cut short (half a copy), with its bytes.
+TEST(NexusRead, WhyAFileDoesNotOpen) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("nexus_open_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto bytes_of = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    // a whole file of some kilobytes, and the same behind a user block of 512 bytes
+    auto hdf5_file = [&](const std::string& name, hsize_t user_block) {
+        const std::string path = (dir / name).string();
+        const hid_t plist = H5Pcreate(H5P_FILE_CREATE);
+        H5Pset_userblock(plist, user_block);
+        const hid_t f = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, plist, H5P_DEFAULT);
+        H5Pclose(plist);
+        const std::vector<int32_t> data(1000, 7);
+        const hsize_t dims[1] = {data.size()};
+        const hid_t space = H5Screate_simple(1, dims, nullptr);
+        const hid_t dset = H5Dcreate2(f, "counts", H5T_NATIVE_INT32, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+        H5Dwrite(dset, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, data.data());
+        H5Dclose(dset);
+        H5Sclose(space);
+        H5Fclose(f);
+        return path;
+    };
+    const std::string whole = hdf5_file("whole.nxs", 0), blocked = hdf5_file("blocked.nxs", 512);
+    const std::string full = bytes_of(whole), with_block = bytes_of(blocked);
+    ASSERT_GT(full.size(), 4096u);
+    const std::string half = std::to_string(full.size() / 2);
+    const struct {
+        std::string path, why;
+    } cases[] = {
+        {write("empty.nxs", ""), "it is empty (0 bytes)"},
+        {write("text.nxs", std::string(600, 'x')), "it is no HDF5 file"},
+        {write("shifted.nxs", "x" + full), "it is no HDF5 file"},
+        {write("half.nxs", full.substr(0, full.size() / 2)),
+         "it is cut short (" + half + " of its " + std::to_string(full.size()) + " bytes)"},
+        {write("half_blocked.nxs", with_block.substr(0, with_block.size() - 100)),
+         "it is cut short (" + std::to_string(with_block.size() - 100) + " of its " +
+             std::to_string(with_block.size()) + " bytes)"},
+        {write("head.nxs", full.substr(0, 30)), "it is cut short (30 bytes, within its superblock)"},
+    };
+    using Entry = void (*)(std::string_view, NEXUS_TYPE&, std::optional<std::string_view>, std::optional<bool>);
+    for (Entry read : {Entry(&READ_NEXUS), Entry(&read_nexus)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path);
+            NEXUS_TYPE n;
+            read(c.path, n, std::nullopt, std::nullopt);
+            EXPECT_TRUE(err_nexus);
+            EXPECT_EQ(ERR_NEXUS_MESS, "read_nexus: error opening nexus file: " + c.path + ": " + c.why);
+        }
+        // the whole files open (a dataset the layout lacks is the layout's message)
+        for (const std::string& path : {whole, blocked}) {
+            NEXUS_TYPE n;
+            read(path, n, std::nullopt, std::nullopt);
+            EXPECT_EQ(ERR_NEXUS_MESS.find("error opening nexus file"), std::string::npos) << ERR_NEXUS_MESS;
+        }
     }
     fs::remove_all(dir);
 }

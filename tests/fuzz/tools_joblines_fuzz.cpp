@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lines.emplace_back(text.substr(a, b - a));
         a = b + 1;
     }
-    const Job_Line_Options options[] = {{}, {.left_adjust = true}, {.bare_word_is_value = true},
-                                        {.left_adjust = true, .bare_word_is_value = true}};
+    const Job_Line_Options options[] = {{}, {.bare_word_is_value = true}};
     for (const std::string& line : lines) {
         for (const Job_Line_Options& o : options) {
             Job_Line jl;

@@ -153,6 +153,35 @@ TEST_F(Instrm_Test, WavelengthLinesAndAliases) {
     }
 }
 
+// Each second name of a keyword reads as its first: the instrument of a file
+// that writes it is that of the file that writes the first name, and not
+// that of the file without the line (a second name the reader's table lost
+// would read as an unknown word, the line passed over).
+TEST_F(Instrm_Test, SecondNamesReadAsTheirFirst) {
+    const struct {
+        const char *second, *first, *values;
+    } names[] = {
+        {"WAV_LIMITS", "WAVE_LIMITS", "0.7 5.5"},     {"DIM_XY", "DIM_XZP", "256.0 128.0 640 256"},
+        {"DIM_XZ", "DIM_XZP", "256.0 128.0 640 256"}, {"GAPS_DET", "GAPS_CA_AN", "2.5 1.5"},
+        {"gamm_NU_CENTRE", "GN_CENTRE", "10 2"},      {"DISP_CENTRE", "DET_OFF", "0.1 0.2 0.3"},
+    };
+    auto instrument = [&](const std::string& line) {
+        Current_Instrm = DIFFRACTOMETER_TYPE{};
+        EXPECT_TRUE(Read_Text("NAME D19\nWAVE 2.0\n" + line + "DIST_DET 400\n")) << Lib_Error.msg;
+        std::ostringstream out;
+        Write_Current_Instrm_Data(out, true);
+        out << "wave limits " << Current_Instrm.wave_min << " " << Current_Instrm.wave_max;
+        return out.str();
+    };
+    const std::string without = instrument("");
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.second);
+        const std::string want = instrument(std::string(n.first) + " " + n.values + "\n");
+        EXPECT_NE(want, without);
+        EXPECT_EQ(instrument(std::string(n.second) + " " + n.values + "\n"), want);
+    }
+}
+
 TEST_F(Instrm_Test, LimitsGivenNeedsGammaNuXAndZ) {
     const struct {
         const char* text;
@@ -590,15 +619,15 @@ TEST_F(Instrm_Test, BrokenLines) {
         const char* broken;
         const char* suffix;
     } cases[] = {
-        {"GEOM Eulerian_4C", ", reading the geometry code (igeom)"},
+        {"GEOM Eulerian_4C", ", reading the geometry code (igeom) (GEOM Eulerian_4C cannot be read as a whole number)"},
         {"GEOM", ", reading the geometry code (igeom)"},
-        {"DET_TYPE Flat ipsd x", ", reading the type of detector (ipsd)"},
+        {"DET_TYPE Flat ipsd x", ", reading the type of detector (ipsd) (DET_TYPE x cannot be read as a whole number)"},
         {"DET_TYPE Flat ipsd", ", reading the type of detector (ipsd)"},
-        {"DIST_DET far", ", reading the distance sample-detector"},
+        {"DIST_DET far", ", reading the distance sample-detector (DIST_DET far cannot be read as a real)"},
         {"WAVE", ", reading the wavelength"},
-        {"WAVE 1.2.3", ", reading the wavelength"},
-        {"WAVE_LIMITS 1.0", ", reading the wavelength limits"},
-        {"DIM_XZP 256 128 640", ", reading the dimensions of the detector"},
+        {"WAVE 1.2.3", ", reading the wavelength (WAVE 1.2.3 cannot be read as a real)"},
+        {"WAVE_LIMITS 1.0", ", reading the wavelength limits (WAVE_LIMITS 1.0 cannot be read as 2 reals)"},
+        {"DIM_XZP 256 128 640", ", reading the dimensions of the detector (DIM_XZP 256 128 640 cannot be read as 4 numbers)"},
         // a number no value of its kind holds is named, with its line as written
         {"DIM_XY 256 128 640.5 256",
          ", reading the dimensions of the detector (DIM_XY 256 128 640.5 256 holds 640.5, which must be a whole "
@@ -616,19 +645,20 @@ TEST_F(Instrm_Test, BrokenLines) {
         {"NUM_ANG 2\nANG_LIMITS\nom 1 2 3 4\nchi 1 2 1e300 4",
          ", reading the angular names, limits, offsets and velocities (ANG_LIMITS chi 1 2 1e300 4 holds 1e300, which "
          "is beyond the largest real, 3.4E+38)"},
-        {"GAPS_CA_AN 1", ", reading the gaps between anodes and between cathodes"},
-        {"GN_CENTRE x y", ", reading gamm and Nu of detector centre"},
-        {"TILT_ANGLES 1 2", ", reading the Tilt Angles"},
-        {"RESOL r", ", reading the resolution d_min value"},
-        {"GAM+_LIMITS 1", ", reading the gamm(positive) limits"},
+        {"GAPS_CA_AN 1",
+         ", reading the gaps between anodes and between cathodes (GAPS_CA_AN 1 cannot be read as 2 reals)"},
+        {"GN_CENTRE x y", ", reading gamm and Nu of detector centre (GN_CENTRE x y cannot be read as 2 reals)"},
+        {"TILT_ANGLES 1 2", ", reading the Tilt Angles (TILT_ANGLES 1 2 cannot be read as 3 reals)"},
+        {"RESOL r", ", reading the resolution d_min value (RESOL r cannot be read as a real)"},
+        {"GAM+_LIMITS 1", ", reading the gamm(positive) limits (GAM+_LIMITS 1 cannot be read as 2 reals)"},
         {"GAM-_LIMITS", ", reading the gamm(negative) limits"},
-        {"NU_LIMITS a b", ", reading the Nu limits"},
-        {"X_LIMITS 1", ", reading the X limits"},
-        {"Z_LIMITS 1", ", reading the Z limits"},
-        {"UBMAT\n1 0 0\n0 1 0", ", reading the UB-matrix"},
-        {"UBMAT\n1 0 0\n0 x 0\n0 0 1", ", reading the UB-matrix"},
-        {"SETTING 1 0 0 0 1 0 0 0", ", reading the setting vectors"},
-        {"NUM_ANG three", ", reading the number of angular motors"},
+        {"NU_LIMITS a b", ", reading the Nu limits (NU_LIMITS a b cannot be read as 2 reals)"},
+        {"X_LIMITS 1", ", reading the X limits (X_LIMITS 1 cannot be read as 2 reals)"},
+        {"Z_LIMITS 1", ", reading the Z limits (Z_LIMITS 1 cannot be read as 2 reals)"},
+        {"UBMAT\n1 0 0\n0 1 0", ", reading the UB-matrix (UBMAT RESOL 2.5 cannot be read as 3 reals)"},
+        {"UBMAT\n1 0 0\n0 x 0\n0 0 1", ", reading the UB-matrix (UBMAT 0 x 0 cannot be read as 3 reals)"},
+        {"SETTING 1 0 0 0 1 0 0 0", ", reading the setting vectors (SETTING 1 0 0 0 1 0 0 0 cannot be read as 9 reals)"},
+        {"NUM_ANG three", ", reading the number of angular motors (NUM_ANG three cannot be read as a whole number)"},
         {"NUM_ANG 16", ", Number of angular motors above 15!"},
         {"NUM_DISP", ", reading the number of displacement motors"},
         {"NUM_DISP 11", ", Number of displacement motors above 10!"},
@@ -643,12 +673,14 @@ TEST_F(Instrm_Test, BrokenLines) {
         {"NUM_DISP;1\nDISP_LIMITS\nx 1 2 3",
          ", Number of displacement motors missing! (NUM_DISP;1 is read as an unknown word: a blank or a tab ends a "
          "keyword)"},
-        {"NUM_ANG 2\nANG_LIMITS\nom 1 2 3 4\nchi 1 x 3 4", ", reading the angular names, limits, offsets and velocities"},
+        {"NUM_ANG 2\nANG_LIMITS\nom 1 2 3 4\nchi 1 x 3 4",
+         ", reading the angular names, limits, offsets and velocities (ANG_LIMITS chi 1 x 3 4 cannot be read as 4 reals)"},
         {"DISP_LIMITS\nx 1 2 3", ", Number of displacement motors missing!"},
-        {"NUM_DISP 1\nDISP_LIMITS\nx 1 2", ", reading the displacement limits"},
-        {"DET_OFF 1 2", ", reading the detector offsets"},
+        {"NUM_DISP 1\nDISP_LIMITS\nx 1 2", ", reading the displacement limits (DISP_LIMITS x 1 2 cannot be read as 3 reals)"},
+        {"DET_OFF 1 2", ", reading the detector offsets (DET_OFF 1 2 cannot be read as 3 reals)"},
         {"RANGE_TIME\nom 1\n1 2", ", the number of angular motors is needed before giving range_time values"},
-        {"NUM_ANG 1\nRANGE_TIME\nom many\n1 2", ", reading name of motor and number of pairs range - time"},
+        {"NUM_ANG 1\nRANGE_TIME\nom many\n1 2",
+         ", reading name of motor and number of pairs range - time (om many cannot be read as a whole number)"},
         {"NUM_ANG 1\nRANGE_TIME\nomega\n1 2", ", reading name of motor and number of pairs range - time"},
         {"NUM_ANG 1\nRANGE_TIME\n  om 11  \n1 2", ", more than 10 pairs range - time for motor: om 11"},
         {"NUM_ANG 1\nRANGE_TIME\n  om 2 ! two pairs  \n1 2\n3 x", ", reading pairs range - time for motor: om 2 ! two pairs"},
@@ -656,7 +688,8 @@ TEST_F(Instrm_Test, BrokenLines) {
         {"DIM_XZP 2 2 2 2\nDET_SIGMA_ALPHAS\n1 2\nx 4", ", reading the sigma of efficiencies of 2D-detector"},
         {"DIM_XZP 2 2 2 2\nDET_ALPHAS\n1 2\n3 4\nDET_SHIFTS\n1", ", reading the pixel-shifts of 2D-detector"},
         {"DIM_XZP 1 1 100000 100000\nDET_ALPHAS\n1", ", reading the efficiency of 2D-detector"},
-        {"RESOLUTION_SURFACE 2", ", reading the dimension of resolution surface of the 2D-detector"},
+        {"RESOLUTION_SURFACE 2", ", reading the dimension of resolution surface of the 2D-detector (RESOLUTION_SURFACE 2 "
+                                 "cannot be read as 2 whole numbers)"},
         {"RESOLUTION_SURFACE 100000 100000", ", reading the dimension of resolution surface of the 2D-detector"},
         {"RESOLUTION_SURFACE 2 2\n1 2\n3 y", ", reading the resolution surface of 2D-detector"},
         // a keyword line gives its keyword exactly its values: more numbers
@@ -691,12 +724,14 @@ TEST_F(Instrm_Test, BrokenLines) {
                                  "comma with nothing before it gives no value"},
         {"WAVE_LIMITS 0.7 /", ", WAVE_LIMITS 0.7 / on line 6 leaves one of the 2 values WAVE_LIMITS takes empty: a "
                               "\"/\" ends the values"},
-        // a value read in part is a value that does not read
-        {"WAVE 1.1x", ", reading the wavelength"},
-        {"DIST_DET 400mm", ", reading the distance sample-detector"},
-        {"DET_OFF 3.0 6.0 -2.0x", ", reading the detector offsets"},
-        {"NUM_ANG 2x", ", reading the number of angular motors"},
-        {"GN_CENTRE 10 2.5x", ", reading gamm and Nu of detector centre"},
+        // a value read in part (a unit glued to it) is a value that does not
+        // read, named as written
+        {"WAVE 1.1x", ", reading the wavelength (WAVE 1.1x cannot be read as a real)"},
+        {"WAVE 1.0A", ", reading the wavelength (WAVE 1.0A cannot be read as a real)"},
+        {"DIST_DET 400mm", ", reading the distance sample-detector (DIST_DET 400mm cannot be read as a real)"},
+        {"DET_OFF 3.0 6.0 -2.0x", ", reading the detector offsets (DET_OFF 3.0 6.0 -2.0x cannot be read as 3 reals)"},
+        {"NUM_ANG 2x", ", reading the number of angular motors (NUM_ANG 2x cannot be read as a whole number)"},
+        {"GN_CENTRE 10 2.5x", ", reading gamm and Nu of detector centre (GN_CENTRE 10 2.5x cannot be read as 2 reals)"},
         // a row after the rows a block holds (a line of numbers cannot be a
         // keyword; a motor's row after the motors NUM_ANG counts) is named
         {"UBMAT\n1 0 0\n0 1 0\n0 0 1\n0 0 2",

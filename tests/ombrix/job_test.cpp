@@ -270,8 +270,9 @@ TEST_F(JobFile, RecordAndWarnings) {
         {"comment, hash and tab", "! overlap 5\n#overlap 6\noverlap\t7\n", [](auto& v) { v.overlap = 49; }, ""},
         {"scans names", "scans 3\n\"my scan.nxs\" next\n  s2.nxs ! the second\ndata/s3.nxs\n",
          [](auto& v) { v.nscans = 3; v.scan_files = {"my scan.nxs", "s2.nxs", "data/s3.nxs"}; }, ""},
-        // a comment line inside the list is passed over, any other line is a name
-        {"list lines are names", "scans 2\n! a comment\nscans\n  # another\n'next.nxs'\n",
+        // a comment line inside the list is passed over, any other line that
+        // is no keyword is a name (a name like a keyword quoted)
+        {"list lines are names", "scans 2\n! a comment\n'scans'\n  # another\n'next.nxs'\n",
          [](auto& v) { v.nscans = 2; v.scan_files = {"scans", "next.nxs"}; }, ""},
         // numbers parted by commas, as the docs write them
         {"srang with commas", "srang 0.1,0.35\nstrong 4, 15, 3 ! parted\n",
@@ -342,6 +343,9 @@ TEST_F(JobFile, TabsMarksCommentsAndQuotesReadAsThePlainJob) {
                           "\"s1.nxs\"\n\"my_s2.nxs\" ! second\n"},
         {"single quotes", "instrument_file 'inst.txt'\ncrystal_file cry.txt\nsrang 0.1 0.4\noverlap 4\nscans 2\n"
                           "'s1.nxs'\n  'my_s2.nxs'\n"},
+        // every keyword line may be indented, the instrument and crystal files too
+        {"indented lines", "  instrument_file inst.txt\n\tcrystal_file cry.txt\n   srang 0.1 0.4\n overlap 4\n  scans 2\n"
+                           "  s1.nxs\n  my_s2.nxs\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -424,7 +428,7 @@ TEST_F(JobFile, FatalErrors) {
     write_file("noipsd.txt", ombrix_test::instrument_text(256, 640, ""));
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"crystal_file cry.txt\n", "get_instrument: No instrument file specified in the VTL file run7.vtl"},
-        {" instrument_file inst.txt\ncrystal_file cry.txt\n",
+        {"! instrument_file inst.txt\ncrystal_file cry.txt\n",
          "get_instrument: No instrument file specified in the VTL file run7.vtl"},
         {"instrument_file inst.txt ! the D19 file\ncrystal_file cry.txt\n", not_found},
         {"instrument_file missing.txt\n", "get_instrument: Instrument file missing.txt not found"},
@@ -445,6 +449,16 @@ TEST_F(JobFile, FatalErrors) {
          "get_scans: Error reading numors: scans 3 in run7.vtl is followed by 2 scan lines"},
         {Head + "scans 2000000000\ns1.nxs\ns2.nxs\ns3.nxs\n",
          "get_scans: Error reading numors: scans 2000000000 in run7.vtl is followed by 3 scan lines"},
+        // a list one short whose next line is a keyword: the keyword ends it
+        // and is no scan
+        {Head + "scans 2\nsF.nxs\nmonitor 50000\n",
+         "get_scans: Error reading numors: scans 2 in run7.vtl is followed by 1 scan line"},
+        {Head + "scans 2\nsF.nxs\n! a comment\n  APPEND\n",
+         "get_scans: Error reading numors: scans 2 in run7.vtl is followed by 1 scan line"},
+        {Head + "scans 2\nsF.nxs\nmonitor;50000\n",
+         "get_scans: Error reading numors: scans 2 in run7.vtl is followed by 1 scan line"},
+        {Head + "scans 1\nscans 1\nsF.nxs\n",
+         "get_scans: Error reading numors: scans 1 in run7.vtl is followed by 0 scan lines"},
         // a line after the list that is no keyword and no comment: a scan
         // added and not counted
         {Head + "scans 1\nsF.nxs\nsG.nxs\n",
@@ -570,8 +584,10 @@ TEST(Keyword, WordsAndCapacity) {
         int32_t length;
     };
     for (const K& k : std::vector<K>{{"AREA 1 2", "area", 4},
-                                     {" area 1", "keep", -1},
+                                     {" area 1", "area", 4},  // every keyword line may be indented
                                      {"!area", "keep", -1},
+                                     {"  # area 1", "keep", -1},
+                                     {"   ", "keep", -1},
                                      {"", "keep", -1},
                                      {"nolib", "nolib     ", 10},
                                      {"integrate_all", "integrate_", 10},

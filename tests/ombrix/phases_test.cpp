@@ -171,7 +171,11 @@ TEST_F(Crystal, FatalMessages) {
               huge);
     EXPECT_EQ(read_crystal(block(""), "crystal_file cry.txt ! the crystal").error,
               "get_phase: Crystal file cry.txt ! the crystal not found (a comment after a file name is part of it)");
-    EXPECT_EQ(read_crystal(block(""), " crystal_file cry.txt").error,
+    // an indented crystal_file line is read, as every keyword line of the job
+    const Outcome indented = read_crystal(block(""), "   crystal_file cry.txt");
+    EXPECT_EQ(indented.error, "");
+    EXPECT_EQ(indented.nphases, 1);
+    EXPECT_EQ(read_crystal(block(""), "! crystal_file cry.txt").error,
               "get_phase: No phase specified in the VTL file job.vtl");
     EXPECT_EQ(read_crystal(block(""), "crystal_file .").error, "get_phase: Crystal file . is a folder");
 }
@@ -183,16 +187,30 @@ TEST_F(Crystal, LimitsAndWarnings) {
     for (int i = 1; i <= 7; ++i) kv += "kvec 0." + std::to_string(i) + " 0 0\n";
     std::string q;
     for (int i = 1; i <= 13; ++i) q += "qcoeff " + std::string(i == 13 ? "9" : "1") + " 0 0 0 0 0\n";
+    // a line beyond a limit is not read, and the notice names it; the
+    // limit reached and no line dropped gives none
     Outcome r = read_crystal("phase\n" + ubs + GEN + kv + q + "end_phase\n");
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.out,
-              "      Maximum allowed number of twins reached for phase  1\n"
-              "      Maximum allowed number of independent k-vectors reached for phase  1\n");
+              "      Maximum allowed number of twins reached for phase  1: the ubmat of line 26 in cry.txt is not read\n"
+              "      Maximum allowed number of independent k-vectors reached for phase  1: the kvec of line 37 in cry.txt "
+              "is not read\n"
+              "      Maximum allowed number of q-coefficient sets, 12, reached for phase  1: the qcoeff of line 50 in "
+              "cry.txt is not read\n");
     const OMBRIX_PHASE_TYPE& ph = r.phases[0];
     EXPECT_EQ(ph.ndom, 6);
     EXPECT_EQ(ph.kinfo.nk, 6);
     EXPECT_EQ(ph.kinfo.nq, 12);
     EXPECT_EQ(ph.nprop, 24);  // twelve sets of (0.1, 0, 0), each with its negative
+    std::string six_ubs, six_kv, twelve_q;
+    for (int i = 0; i < 6; ++i) six_ubs += UB;
+    for (int i = 1; i <= 6; ++i) six_kv += "kvec 0." + std::to_string(i) + " 0 0\n";
+    for (int i = 1; i <= 12; ++i) twelve_q += "qcoeff 1 0 0 0 0 0\n";
+    const Outcome full = read_crystal("phase\n" + six_ubs + GEN + six_kv + twelve_q + "end_phase\n");
+    ASSERT_EQ(full.error, "");
+    EXPECT_EQ(full.out, "");
+    EXPECT_EQ(full.phases[0].ndom, 6);
+    EXPECT_EQ(full.phases[0].kinfo.nq, 12);
 
     Outcome g = read_crystal("phase\n" + UB + "end_phase\n");
     EXPECT_EQ(g.error, "");
@@ -220,7 +238,17 @@ TEST_F(Crystal, LimitsAndWarnings) {
                                  "phase\nubmat\nnot read at all\n");
     EXPECT_EQ(three.error, "");
     EXPECT_EQ(three.nphases, 3);
-    EXPECT_EQ(three.out, "      Maximum allowed number of phases, 3,reached!\n");
+    EXPECT_EQ(three.out, "      Maximum allowed number of phases, 3,reached!: the phase from line 23 of cry.txt is not "
+                         "read\n");
+    const Outcome five = read_crystal(block("") + block("") + block("") + "! more\n" + block("") + block(""));
+    EXPECT_EQ(five.nphases, 3);
+    EXPECT_EQ(five.out, "      Maximum allowed number of phases, 3,reached!: 2 phases from line 23 of cry.txt are not "
+                        "read\n");
+    // exactly three: nothing is dropped, nothing is said
+    const Outcome just_three = read_crystal(block("") + block("") + block("") + "! the end\n");
+    EXPECT_EQ(just_three.error, "");
+    EXPECT_EQ(just_three.nphases, 3);
+    EXPECT_EQ(just_three.out, "");
 }
 
 // A UB whose cell lacks the metric of the phase's group (lengths within 1 %,

@@ -343,7 +343,8 @@ TEST(CalibrationMantid, DatasetsAndFailures) {
     const std::string m = "read_calibration_mantid: ";
     const std::vector<Bad> cases = {
         {"missing file", dir.file("none.h5"), "entry/f32", "k3e", m + "file " + dir.file("none.h5") + " not found"},
-        {"not HDF5", dir.file("text.h5"), "entry/f32", "k3e", m + "error opening nexus file"},
+        {"not HDF5", dir.file("text.h5"), "entry/f32", "k3e",
+         m + "error opening nexus file: " + dir.file("text.h5") + ": it is no HDF5 file"},
         {"group", f, "entry", "k3e", m + "wrong path."},
         {"no object", f, "entry/none", "k3e", m + "wrong path."},
         {"three dimensions", f, "entry/cube", "k3e", m + "error reading calibration data."},

@@ -122,6 +122,13 @@ TEST(Text_Files_Rule, MarkTabsAndComments) {
     EXPECT_EQ(Text_Block_Lines(1, 6, 9, line), (std::vector<std::size_t>{1, 3, 5, 6}));
     EXPECT_EQ(Text_Block_Lines(2, 2, 1, line), std::vector<std::size_t>{});
     EXPECT_EQ(Text_Block_Lines(7, 6, 1, line), std::vector<std::size_t>{});
+    // a keyword line ends the block: a list one short never takes it for a line
+    const std::vector<std::string> short_list = {"scans 2", "sF.nxs", "! c", "monitor 50000", "sG.nxs"};
+    auto at = [&](std::size_t k) { return std::string_view(short_list[k]); };
+    auto keyword = [](std::string_view l) { return l.starts_with("monitor"); };
+    EXPECT_EQ(Text_Block_Lines(1, 4, 2, at, keyword), std::vector<std::size_t>{1});
+    EXPECT_EQ(Text_Block_Lines(1, 4, 2, at), (std::vector<std::size_t>{1, 3}));
+    EXPECT_EQ(Text_Block_Lines(4, 4, 1, at, keyword), std::vector<std::size_t>{4});
 }
 
 // A file read as its bytes (for a copy of it: a backup) and as its lines by

@@ -361,7 +361,9 @@ TEST(TarvoKeywordReader, ConfigLine) {
                                          {"!MON", "!MON", true},
                                          {"#MON", "#MON", true},
                                          {"   ", "   ", true},
-                                         {"  ! note", "", false}}) {
+                                         // a comment after blanks is one, by the rule of every keyword file
+                                         {"  ! note", "  ! note", true},
+                                         {"  MON 5 ! x", "  MON 5", false}}) {
         std::string work;
         bool skip = false;
         Read_Config_Line(r.line, work, skip);

@@ -35,12 +35,14 @@ void Check(const Split_Case* cases, std::size_t n, const Job_Line_Options& opt) 
 
 }  // namespace
 
-TEST(Job_Lines, Default_Leading_Blank_Is_Empty_Keyword) {
+// Every keyword line may be indented: the keyword is taken after the blanks.
+TEST(Job_Lines, Keyword_After_The_Leading_Blanks) {
     const Split_Case cases[] = {
         {"AREA 1 864 1 128", true, "area", "1 864 1 128"},
         {"File_Vana scan.nxs", true, "file_vana", "scan.nxs"},
-        {"  area 1 2 3 4", true, "", " area 1 2 3 4"},
-        {"\tarea 1", true, "", "area 1"},
+        {"  area 1 2 3 4", true, "area", "1 2 3 4"},
+        {"\tarea 1", true, "area", "1"},
+        {"   scan_12.nxs", true, "scan_12.nxs", ""},
         {"scans", true, "scans", ""},
         {"width\t5", true, "width", "5"},
         {"", false, "", ""},
@@ -50,23 +52,14 @@ TEST(Job_Lines, Default_Leading_Blank_Is_Empty_Keyword) {
     Check(cases, std::size(cases), {});
 }
 
-TEST(Job_Lines, Left_Adjust_And_Bare_Word) {
-    const Split_Case adjusted[] = {
-        {"  AREA 1 2 3 4", true, "area", "1 2 3 4"},
-        {"   scan_12.nxs", true, "scan_12.nxs", ""},
-        {"Width 5", true, "width", "5"},
-    };
-    Check(adjusted, std::size(adjusted), {.left_adjust = true});
+TEST(Job_Lines, Bare_Word) {
     const Split_Case bare[] = {
         {"/data/scan_12.nxs", true, "/data/scan_12.nxs", "/data/scan_12.nxs"},
         {"Box 1 2", true, "box", "1 2"},
-        {" indented", true, "", "indented"},
-    };
-    Check(bare, std::size(bare), {.bare_word_is_value = true});
-    const Split_Case both[] = {
+        {" indented", true, "indented", "indented"},
         {"   Scan.NXS", true, "scan.nxs", "Scan.NXS"},
     };
-    Check(both, std::size(both), {.left_adjust = true, .bare_word_is_value = true});
+    Check(bare, std::size(bare), {.bare_word_is_value = true});
 }
 
 TEST(Job_Lines, Values_From_One_Line) {
@@ -115,24 +108,23 @@ TEST(Job_Lines, Glued_Keyword_Named) {
     const std::string said = " is read as an unknown word: a blank or a tab ends a keyword";
     const struct {
         const char* line;
-        bool left_adjust;
         std::string note;
         bool ends_list;
     } cases[] = {
-        {"threshold;40", false, "threshold;40" + said, true},
-        {"TOL/0.5 1", false, "TOL/0.5" + said, true},
-        {"  tol;1", true, "tol;1" + said, true},
-        {"  tol;1", false, "", false},  // an indented word is no keyword without left_adjust
-        {"threshold 40", false, "", true},
-        {"threshold=40", false, "", true},  // "=", ":" and "," separate
-        {"threshold: 40", false, "", true},
-        {"thresholds 40", false, "", false},
-        {"threshold_2;40", false, "", false},
-        {"! threshold;40", false, "", false},
-        {"", false, "", false},
+        {"threshold;40", "threshold;40" + said, true},
+        {"TOL/0.5 1", "TOL/0.5" + said, true},
+        {"  tol;1", "tol;1" + said, true},  // indented, as every keyword line may be
+        {"  tol 1", "", true},
+        {"threshold 40", "", true},
+        {"threshold=40", "", true},  // "=", ":" and "," separate
+        {"threshold: 40", "", true},
+        {"thresholds 40", "", false},
+        {"threshold_2;40", "", false},
+        {"! threshold;40", "", false},
+        {"", "", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Job_Glued_Note(c.line, keywords, {c.left_adjust, false}), c.note) << c.line;
-        EXPECT_EQ(Job_Line_Ends_List(c.line, keywords, {c.left_adjust, false}), c.ends_list) << c.line;
+        EXPECT_EQ(Job_Glued_Note(c.line, keywords), c.note) << c.line;
+        EXPECT_EQ(Job_Line_Ends_List(c.line, keywords), c.ends_list) << c.line;
     }
 }

@@ -60,15 +60,15 @@ TEST(Lumeth_Job, Keywords_And_Errors) {
          {}},
         {{"scans 1", "  "}, "scans 1: line 2 names no scan", {}},
         // a line after the list that is no keyword (a scan not counted), up
-        // to the next keyword line; an indented keyword is none here
+        // to the next keyword line, indented or not
         {{"scans 1", "sF.nxs", "", "# next", "sG.nxs"},
          "scans 1 is followed by more lines than it counts: line 5, sG.nxs, is no keyword (count it, or make it a "
          "comment)",
          {}},
-        {{"scans 1", "sF.nxs", "  fit a.fit"},
-         "scans 1 is followed by more lines than it counts: line 3, fit a.fit, is no keyword (count it, or make it a "
-         "comment)",
-         {}},
+        {{"scans 1", "sF.nxs", "  fit a.fit"}, "", {"sF.nxs"}},
+        // a list one short whose next line is a keyword: the keyword is no scan
+        {{"fit a.fit", "scans 2", "sF.nxs", "eff e.eff"}, "scans 2 is followed by 1 line", {}},
+        {{"fit a.fit", "scans 2", "sF.nxs", "! c", "  SCANS 1", "sG.nxs"}, "scans 2 is followed by 1 line", {}},
         {{"scans 1", "sF.nxs", "fit a.fit", "sG.nxs"}, "", {"sF.nxs"}},
         // "=", ":" and "," separate a keyword from its values
         {{"scans=2", "a", "b", "fit: a.fit", "eff,e.eff"}, "", {"a", "b"}},
@@ -87,7 +87,8 @@ TEST(Lumeth_Job, Keywords_And_Errors) {
     }
     Lumeth_Job job;
     ASSERT_EQ(Lumeth_Read_Job({"  fit a.fit", "eff e.eff"}, job), "");
-    EXPECT_FALSE(job.fit_given);
+    EXPECT_TRUE(job.fit_given);
+    EXPECT_EQ(job.fit_file, "a.fit");
     EXPECT_TRUE(job.eff_given);
     EXPECT_EQ(job.eff_file, "e.eff");
     EXPECT_EQ(job.notes, std::vector<std::string>{});

@@ -110,6 +110,7 @@ TEST(TunorJob, EveryMessage) {
     f.Write("nanwave.txt", Files::Instrument("WAVE nan\n"));
     f.Write("title_only.txt", "title only\n");
     f.Write("letter.txt", "title\n1 0 0 1 2 3 4 5\n0 1 0 1 2 3 4 5\n0 0 x 1 2 3 4 5\n");
+    f.Write("cut.txt", "title\n1 0 0 1 2 3 4 5\n0 1 0 1 2 3 4 5\n-3 -5 \n");
     const std::string inst = "INSTRUMENT_FILE " + f.Path("inst.txt") + "\n";
     const std::string refl = "REFLECTION_FILE " + f.Path("refl.txt") + "\n";
     const std::string ph = std::string("PHASE 0 1 T\n5 5 5 90 90 90\n") + Ub_Lines;
@@ -127,19 +128,26 @@ TEST(TunorJob, EveryMessage) {
          "Instrument file " + f.dir.string() + " is a folder"},
         // the instrument reader's messages, as the library's record holds them (a long temporary folder)
         {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("badinst.txt") + "\n" + refl + ph,
-         Held_Trimmed("Error in file: " + f.Path("badinst.txt") + ", reading the wavelength", Err_Text_Len)},
+         Held_Trimmed("Error in file: " + f.Path("badinst.txt") +
+                          ", reading the wavelength (WAVE abc cannot be read as a real)",
+                      Err_Text_Len)},
         // the spots are placed from the distance; numbers used are finite
         {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("nodist.txt") + "\n" + refl + ph,
          "Instrument file " + f.Path("nodist.txt") + " gives no positive detector distance (DIST_DET -1)"},
         {"GEOMETRY nb\nINSTRUMENT_FILE " + f.Path("nanwave.txt") + "\n" + refl + ph,
          Held_Trimmed("Instrument file " + f.Path("nanwave.txt") +
                           " gives a wavelength that is not a finite number (WAVE nan)", Err_Text_Len)},
-        {Base_Job(f) + "OFFSET_X x\n", "Error while reading x offset"},
-        {Base_Job(f) + "OFFSET_Y x\n", "Error while reading y offset"},
-        {Base_Job(f) + "OFFSET_Z x\n", "Error while reading z offset"},
-        {Base_Job(f) + "OFFSET_OME x\n", "Error while reading omega offset"},
-        {Base_Job(f) + "OFFSET_CHI x\n", "Error while reading chi offset"},
-        {Base_Job(f) + "WAVE x\n", "Error while reading wavelength"},
+        {Base_Job(f) + "OFFSET_X x\n", "Error while reading x offset: OFFSET_X x cannot be read as a real"},
+        {Base_Job(f) + "OFFSET_Y x\n", "Error while reading y offset: OFFSET_Y x cannot be read as a real"},
+        {Base_Job(f) + "OFFSET_Z x\n", "Error while reading z offset: OFFSET_Z x cannot be read as a real"},
+        {Base_Job(f) + "OFFSET_OME x\n", "Error while reading omega offset: OFFSET_OME x cannot be read as a real"},
+        {Base_Job(f) + "OFFSET_CHI x\n", "Error while reading chi offset: OFFSET_CHI x cannot be read as a real"},
+        {Base_Job(f) + "WAVE x\n", "Error while reading wavelength: WAVE x cannot be read as a real"},
+        // a unit glued to a value: the value named as written
+        {Base_Job(f) + "WAVE 1.2A\n", "Error while reading wavelength: WAVE 1.2A cannot be read as a real"},
+        {Base_Job(f) + "OFFSET_X 0.5mm ! the centre\n",
+         "Error while reading x offset: OFFSET_X 0.5mm cannot be read as a real"},
+        {Base_Job(f) + "TOL 1e-6x\n", "Error reading parameter TOL: TOL 1e-6x cannot be read as a real"},
         {Base_Job(f) + ph + ph + ph + ph + ph, "Error! Number of phases greater than 5"},
         {Base_Job(f, "PHASE 1 x T\n"), "Error reading phase 1"},
         {Base_Job(f, "PHASE 4 1 T\n"), "Error! Number of k-vectors for phase 1 greater than 3"},
@@ -160,11 +168,15 @@ TEST(TunorJob, EveryMessage) {
          "Error! 0 reflections found in reflection file " + f.Path("title_only.txt")},
         {"GEOMETRY nb\n" + inst + "REFLECTION_FILE " + f.Path("letter.txt") + "\n" + ph,
          "Error while reading reflection file " + f.Path("letter.txt") + " at line    3"},
-        {Base_Job(f) + "BOXP x\n", "Error reading parameter BOXP"},
-        {Base_Job(f) + "CORRMAX x\n", "Error reading parameter CORRMAX"},
+        // a file cut inside a record is no file of whole records
+        {"GEOMETRY nb\n" + inst + "REFLECTION_FILE " + f.Path("cut.txt") + "\n" + ph,
+         "Error while reading reflection file " + f.Path("cut.txt") +
+             " at line    3: the file ends inside this record, after 2 of its 8 values"},
+        {Base_Job(f) + "BOXP x\n", "Error reading parameter BOXP: BOXP x cannot be read as a real"},
+        {Base_Job(f) + "CORRMAX x\n", "Error reading parameter CORRMAX: CORRMAX x cannot be read as a whole number"},
         {Base_Job(f) + "CORRMAX 1.5\n", "Error! CORRMAX 1.5 must be a whole number"},
-        {Base_Job(f) + "MAXFUN x\n", "Error reading parameter MAXFUN"},
-        {Base_Job(f) + "TOL x\n", "Error reading parameter TOL"},
+        {Base_Job(f) + "MAXFUN x\n", "Error reading parameter MAXFUN: MAXFUN x cannot be read as a whole number"},
+        {Base_Job(f) + "TOL x\n", "Error reading parameter TOL: TOL x cannot be read as a real"},
         // the changed cases: a phase block cut short (its count named),
         // a line after it that no keyword reads, negative counts
         {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0.2 0 0\n"),
@@ -175,6 +187,10 @@ TEST(TunorJob, EveryMessage) {
          "counts"},
         {Base_Job(f, "PHASE 1 1 T\n5 5 5 90 90 90\n") + Ub_Lines + "TOL 1e-6\n",
          "Error reading UB matrix for twin 1 of phase 1: PHASE 1 1 T in job.vtl is followed by 4 of the 5 lines it "
+         "counts"},
+        // a keyword glued to its value ends the block as a keyword does
+        {Base_Job(f, "PHASE 0 1 T\n5 5 5 90 90 90\n0.2 0 0\nTOL;1e-6\n0 0.2 0\n0 0 0.2\n"),
+         "Error reading UB matrix for twin 1 of phase 1: PHASE 0 1 T in job.vtl is followed by 2 of the 4 lines it "
          "counts"},
         {Base_Job(f) + "! a fourth row\n0.1 0.2 0.3\nTOL 1e-6\n",
          "Error! PHASE 0 1 T in job.vtl is followed by more lines than it counts: line 10, 0.1 0.2 0.3, is no keyword "
@@ -194,8 +210,9 @@ TEST(TunorJob, EveryMessage) {
         {Base_Job(f, "PHASE -1 1 T\n"), "Error! Number of k-vectors for phase 1 is -1, below 0"},
         {Base_Job(f, "PHASE 0 -2 T\n"), "Error! Number of twins for phase 1 is -2, below 1"},
         {Base_Job(f, "PHASE 1.5 1 T\n"), "Error reading phase 1: PHASE 1.5 must be a whole number"},
-        // a leading blank hides the keyword
-        {" GEOMETRY nb\n" + inst + refl + ph, "Error! Geometry was not given in job.vtl"},
+        // a comment hides the keyword; an indented one is read
+        {"! GEOMETRY nb\n" + inst + refl + ph, "Error! Geometry was not given in job.vtl"},
+        {"  GEOMETRY xy\n" + inst + refl + ph, "Error! Geometry xy unknown"},
         // numbers of the phase block no fit can start from: the block and the values
         {Base_Job(f, "PHASE 0 1 T\n5 nan 5 90 90 90\n") + Ub_Lines,
          "Error! Cell parameters of phase 1 in the PHASE block of job.vtl must be finite, lengths above 0 and angles "
@@ -259,6 +276,16 @@ TEST(TunorJob, EdgeCases) {
     EXPECT_FLOAT_EQ(Tunor_Cond.tol, 1.0e-5f);
     EXPECT_EQ(Tunor_Cond.nfree, 0);
     EXPECT_EQ(Tunor_Cond.maxfun, 100);
+    // every keyword line may be indented: the job reads as the plain one
+    std::string indented;
+    std::istringstream plain(Base_Job(f) + "TOL 1e-6\nVARY a_1\n");
+    for (std::string l; std::getline(plain, l);) indented += "   " + l + "\n";
+    ASSERT_EQ(Parse(indented), "");
+    EXPECT_EQ(Tunor_Geom, "nb");
+    EXPECT_EQ(Tunor_Nphases, 1);
+    EXPECT_EQ(Tunor_Instrument_File, f.Path("inst.txt"));
+    EXPECT_FLOAT_EQ(Tunor_Cond.tol, 1.0e-6f);
+    EXPECT_EQ(Tunor_State.code[Index_Of("a_1")], 1);
     // VARY rules: one name per line; leading blanks and case do not matter
     ASSERT_EQ(Parse(Base_Job(f) + "VARY a_1 b_1\nVARY     A_1\nVARY wave\nVARY offset_x\n"), "");
     EXPECT_EQ(Tunor_State.code[Index_Of("a_1")], 1);

@@ -2,7 +2,7 @@
 // from one vanadium scan, written as the efficiency file.
 //
 // The job file (named on the command line, used as given) holds keyword
-// lines (tools_joblines.h; an indented keyword is ignored):
+// lines (tools_joblines.h; an indented keyword counts):
 //   area x_min x_max z_min z_max   rectangle of the block averages (default
 //                                  1 864 1 128; a line that does not read
 //                                  whole gives the default)

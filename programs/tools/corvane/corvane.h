@@ -2,7 +2,7 @@
 // boundaries.
 //
 // The job file (named on the command line) holds keyword lines
-// (tools_joblines.h; an indented keyword is ignored):
+// (tools_joblines.h; an indented keyword counts):
 //   scans n     then n lines, the first word of each a scan file name (those
 //               lines are looked at as keyword lines too); one scans line
 //   mask name   the mask file

@@ -46,9 +46,11 @@ std::string Read_Job_Scans(const std::vector<std::string>& lines, std::size_t i,
     if (count.refused()) return Keyword_Values_Note(lines[i], jl.keyword, count, i + 1);
     if (!count.ok()) return Job_Value_Fault_Of(jl, "N").line;
     if (n < 1) return Job_Value_Text(jl) + " must be at least 1";
-    // the names are the n lines after it that are no comments
+    // the names are the n lines after it that are no comments, up to the
+    // next keyword line of the job
     auto line_at = [&](std::size_t k) { return std::string_view(lines[k]); };
-    const std::vector<std::size_t> at = Text_Block_Lines(i + 1, lines.size() - 1, static_cast<std::size_t>(n), line_at);
+    const std::vector<std::size_t> at =
+        Text_Block_Lines(i + 1, lines.size() - 1, static_cast<std::size_t>(n), line_at, is_keyword);
     const std::size_t got = at.size();
     if (static_cast<std::size_t>(n) > got)
         return Job_Value_Text(jl) + " is followed by " + std::to_string(got) + (got == 1 ? " line" : " lines");

@@ -17,12 +17,7 @@ bool Split_Job_Line(std::string_view line, Job_Line& out, const Job_Line_Options
     std::size_t first = 0;
     while (first < line.size() && (Is_Blank(line[first]) || line[first] == '\r')) ++first;
     if (first == line.size()) return false;
-    if (options.left_adjust) line.remove_prefix(first);
-    if (Is_Blank(line[0])) {  // no keyword: the text after that blank
-        out.keyword.clear();
-        out.values = std::string(line.substr(1));
-        return true;
-    }
+    line.remove_prefix(first);  // a keyword line may be indented
     // the keyword and its values by the rule of every keyword file, a tab
     // being a blank (the values keep theirs)
     std::string text(line);
@@ -45,8 +40,7 @@ bool Job_Line_Is_Keyword(std::string_view line, std::initializer_list<std::strin
 
 std::string Job_Glued_Note(std::string_view line, std::initializer_list<std::string_view> keywords,
                            const Job_Line_Options& options) {
-    if (line.empty() || (!options.left_adjust && Is_Blank(line[0])) || Job_Line_Is_Keyword(line, keywords, options))
-        return {};
+    if (line.empty() || Job_Line_Is_Keyword(line, keywords, options)) return {};
     std::string text(line);
     std::replace(text.begin(), text.end(), '\t', ' ');
     for (const std::string_view kw : keywords)

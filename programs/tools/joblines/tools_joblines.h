@@ -6,13 +6,10 @@
 // "," and the blanks after it (Split_Keyword_Line of runtime/vtlo_text.h:
 // "threshold 40", "threshold=40", "threshold: 40", "threshold, 40" alike) is
 // the value text, read list-directed (vtlo_listread.h) from that line alone.
-// A line that is blank is no job line.
-// Options give the variations of the tools:
-//  - by default a line that begins with a blank has an empty keyword (no
-//    keyword matches it) and a line without a blank is a keyword without
-//    values;
-//  - left_adjust: leading blanks are removed first, so an indented keyword
-//    counts;
+// A line that is blank is no job line. A keyword line may be indented, in
+// every tool's job: the keyword is taken after the line's leading blanks.
+// A line without a blank is a keyword without values, unless the tool asks
+// otherwise:
 //  - bare_word_is_value: a line of its keyword alone (no blank, no
 //    separator) is also its own value text.
 // Lines and values are kept whole, whatever their length.
@@ -28,12 +25,11 @@
 namespace vtlo {
 
 struct Job_Line_Options {
-    bool left_adjust = false;         // leading blanks removed before the keyword is taken
     bool bare_word_is_value = false;  // a line without a blank is its own value text too
 };
 
 struct Job_Line {
-    std::string keyword;  // lower case; empty for a line that begins with a blank
+    std::string keyword;  // lower case
     std::string values;   // the value text (or the whole word, see above)
 };
 
@@ -50,8 +46,7 @@ bool Job_Line_Is_Keyword(std::string_view line, std::initializer_list<std::strin
 // unknown word: a blank or a tab ends a keyword", Glued_Keyword_Note of
 // runtime/vtlo_text.h): such a line is no keyword line, and a tool says it
 // as a value it cannot read (or stops). Empty for any other line, a
-// keyword line among them; split with options (an indented word counts
-// only with left_adjust).
+// keyword line among them; split with options.
 std::string Job_Glued_Note(std::string_view line, std::initializer_list<std::string_view> keywords,
                            const Job_Line_Options& options = {});
 

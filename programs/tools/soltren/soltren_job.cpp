@@ -53,7 +53,7 @@ std::string Soltren_Read_Job(const std::vector<std::string>& lines, Soltren_Sett
     // the value as written.
     const std::string in_job = Read_Error + std::string(job.empty() ? "" : " " + job) + ": ";
     Job_Line jl;
-    const Job_Line_Options opt{true, false};
+    const Job_Line_Options opt{};
     const std::initializer_list<std::string_view> keywords = {
         "append", "auto", "autouser", "user", "box", "instrument_file", "min_size", "output_dir", "threshold", "tol",
         "scans"};

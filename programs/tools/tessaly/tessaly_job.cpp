@@ -43,12 +43,14 @@ const std::initializer_list<std::string_view> Tessaly_Keywords = {
 
 // A line whose first word glues one of the job's keywords to its value.
 std::string Tessaly_Glued_Note(std::string_view line) {
-    return Job_Glued_Note(line, Tessaly_Keywords, {true, true});
+    return Job_Glued_Note(line, Tessaly_Keywords, {.bare_word_is_value = true});
 }
 
 // A line of one of the job's keywords (indented or not), or of one glued
 // to its value: a scan list ends before it.
-bool Tessaly_Keyword(std::string_view line) { return Job_Line_Ends_List(line, Tessaly_Keywords, {true, true}); }
+bool Tessaly_Keyword(std::string_view line) {
+    return Job_Line_Ends_List(line, Tessaly_Keywords, {.bare_word_is_value = true});
+}
 
 }  // namespace
 
@@ -57,7 +59,7 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
     Clear_Error();
     bool file_given = false, path_given = false, instrument_read = false, scans_seen = false, keyword_read = false;
     Job_Line jl;
-    const Job_Line_Options opt{true, true};
+    const Job_Line_Options opt{.bare_word_is_value = true};
     // A number no value of its kind holds (threshold 1e300, 2.5) takes the
     // default as a value that does not read does, and the run says so.
     auto warn = [&](const std::string& text) { out << "    " << " => Warning: " << text << '\n'; };
@@ -206,11 +208,13 @@ int read_vtl(const std::vector<std::string>& lines, VTL_TYPE& vtl, Tessaly_State
                 st.Tessaly_Error_Text = Scan_List_Error;
                 return 1;
             }
-            // the names are the n lines after it that are no comments; too
-            // few, or a line after them that is no keyword (a scan added
-            // and not counted), stop the run naming the count
+            // the names are the n lines after it that are no comments, up to
+            // the next keyword line; too few, or a line after them that is
+            // no keyword (a scan added and not counted), stop the run naming
+            // the count
             auto line_at = [&](std::size_t k) { return std::string_view(lines[k]); };
-            const std::vector<std::size_t> at = Text_Block_Lines(i + 1, lines.size() - 1, static_cast<std::size_t>(n), line_at);
+            const std::vector<std::size_t> at =
+                Text_Block_Lines(i + 1, lines.size() - 1, static_cast<std::size_t>(n), line_at, Tessaly_Keyword);
             const std::string count = Job_Value_Text(jl) + " in tessaly.vtl";
             std::vector<std::string> names;
             for (const std::size_t k : at) {

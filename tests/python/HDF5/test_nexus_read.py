@@ -492,7 +492,8 @@ def test_malformed_inputs(tool, folder):
         if p.exists():
             p.unlink()
     for e in (LIB, TARVO):
-        cases[f"not_hdf5_{e}"] = (notnx, e, b"read_nexus: error opening nexus file: " + str(notnx).encode(),
+        cases[f"not_hdf5_{e}"] = (notnx, e, b"read_nexus: error opening nexus file: " + str(notnx).encode()
+                                  + b": it is no HDF5 file",
                                   dict(filename=str(notnx).encode(), filcod=b"not_hdf5", source=b""))
         cases[f"half_{e}"] = (half, e, None, {})
         cases[f"missing_{e}"] = (missing, e, b"read_nexus: file " + str(missing).encode() + b" not found",
@@ -502,11 +503,11 @@ def test_malformed_inputs(tool, folder):
     for n, rec in zip(names, recs):
         _, _, mess, want = cases[n]
         if n.startswith("half_"):
-            # cut in half: either the open fails or a required dataset is gone
+            # cut in half: the open fails, and says that the file is cut short
             assert rec["err_nexus"] is True, n
-            mess = rec["ERR_NEXUS_MESS"]
-            assert (mess == b"read_nexus: error opening nexus file: " + str(half).encode()
-                    or mess.startswith(b"read_nexus_oxn: entry0") and str(half).encode() in mess), n
+            size = half.stat().st_size
+            assert rec["ERR_NEXUS_MESS"] == (b"read_nexus: error opening nexus file: " + str(half).encode()
+                                             + f": it is cut short ({size} of its {len(data)} bytes)".encode()), n
             continue
         if mess is None:
             assert rec["err_nexus"] is False, (n, rec["ERR_NEXUS_MESS"])

@@ -433,7 +433,7 @@ CAL_MESSAGES = {
     "missing": "read_calibration: file {f} not found",
     "folder": "read_calibration: file {f} is a folder",
     "device": "read_calibration: file {f} is not a regular file",
-    "not_hdf5": "read_calibration: error opening nexus file",
+    "not_hdf5": "read_calibration: error opening nexus file: {f}: it is no HDF5 file",
     "wrong_path": "read_calibration: wrong path.",
     "rank1": "read_calibration: calibration cannot be applied, only implemented for k3e.",
     "rank3": "read_calibration: calibration cannot be applied, only implemented for k3e.",

@@ -24,10 +24,14 @@ READER = SOURCE_DIR / "library" / "instruments" / "vtlo_instrm_file.cpp"
 
 
 def reader_keywords():
-    """The keywords the reader compares a line's keyword with."""
-    found = re.findall(r'\bkey == "([^"]+)"', READER.read_text())
-    assert len(found) > 30, found  # the reader's form of a comparison has not changed
-    return found
+    """The keywords the reader takes: the names of its one table of them,
+    each row a name and its first name."""
+    text = READER.read_text()
+    table = text[text.index("constexpr Instrm_Keyword Instrm_Keywords[] = {"):]
+    table = table[:table.index("};")]
+    found = re.findall(r'\{"([^"]+)", "([^"]+)"\}', table)
+    assert len(found) > 30, found  # the form of the table has not changed
+    return [name for name, _ in found]
 
 
 def page_rows():

@@ -67,6 +67,11 @@ def test_refused_scans(tmp_path):
     of.write_instrument(tmp_path / "wide.txt", nx_=5, nz=3)
     of.write_scan(tmp_path / "s.nxs", counts=counts_3x4x2(), nz=3, nx_=4)
     (tmp_path / "bad.nxs").write_text("not a NeXus file\n")
+    # an empty scan, and half of a good one (a copy cut short)
+    (tmp_path / "sG.nxs").write_bytes(b"")
+    of.write_scan(tmp_path / "whole.nxs", counts=counts_3x4x2(), nz=3, nx_=4)
+    whole = (tmp_path / "whole.nxs").read_bytes()
+    (tmp_path / "half.nxs").write_bytes(whole[:len(whole) // 2])
     (tmp_path / "sub").mkdir()
     nf = 2
     of.write_scan(tmp_path / "phi.nxs", counts=counts_3x4x2(),
@@ -101,7 +106,10 @@ def test_refused_scans(tmp_path):
         ("inst.txt", "missing.nxs", "File missing.nxs not found"),
         ("inst.txt", "sub", "File sub is a folder"),
         ("inst.txt", "/dev/null", "File /dev/null is not a regular file"),
-        ("inst.txt", "bad.nxs", "Error reading bad.nxs: read_nexus: error opening nexus file: bad.nxs"),
+        ("inst.txt", "bad.nxs", "Error reading bad.nxs: read_nexus: error opening nexus file: bad.nxs: it is no HDF5 file"),
+        ("inst.txt", "sG.nxs", "Error reading sG.nxs: read_nexus: error opening nexus file: sG.nxs: it is empty (0 bytes)"),
+        ("inst.txt", "half.nxs", "Error reading half.nxs: read_nexus: error opening nexus file: half.nxs: it is cut "
+                                 f"short ({len(whole) // 2} of its {len(whole)} bytes)"),
         ("inst.txt", "nocounts.nxs", "Error reading nocounts.nxs: read_nexus_oxn: "
                                      "entry0/data_scan/detector_data/data not found in nocounts.nxs"),
         ("inst.txt", "noname.nxs", "Error reading noname.nxs: read_nexus_oxn: entry0/instrument/name not found in "

@@ -59,7 +59,7 @@ def test_sums_groups_and_unreadable_scan(folder):
     assert r.returncode == 0, r.stdout
     assert "     => Warning: Scans will be aligned before the sum\n" in r.stdout
     assert " => Computing pattern sums\n" in r.stdout
-    assert "    read_nexus: error opening nexus file: 000005.nxs\n" in r.stdout
+    assert "    read_nexus: error opening nexus file: 000005.nxs: it is no HDF5 file\n" in r.stdout
     singles = {k: pf.read_xys(folder / f"{k:06d}.xys") for k in (1, 2, 3, 4, 6, 7)}
     assert not (folder / "000005.xys").exists()
     for first, last, members in ((1, 3, (1, 2, 3)), (4, 6, (4, 6)), (7, 7, (7,))):

@@ -5,6 +5,8 @@ with its text inputs spoilt in a legal way, and the second run must give the
 results of the first, byte for byte (NeXus files dataset by dataset):
 - a tab for every blank (also after a keyword: "DIST_DET<TAB>400.0");
 - a UTF-8 byte-order mark at the start of each file, as some editors write;
+- every line indented, the keyword lines of every job among them (the
+  instrument and crystal files of Ombrix's job, Tunor's keywords);
 - comment lines ("!" or "#" after blanks) inside the blocks of a file: the
   rows of the instrument file's ANG_LIMITS ("  ! nu row next"), a phase of
   the crystal file, Tunor's phase, the job's keyword lines and scan list;
@@ -111,8 +113,15 @@ def commented(p, name, text):
     return text
 
 
+def indented(p, name, text):
+    """Every line of every keyword file indented by two blanks (Ortel's and
+    Ostrel's lines are read by position: none of theirs)."""
+    return "\n".join("  " + line if line else line for line in text.split("\n"))
+
+
 SPOILS = {
     "tabs": tabs,
+    "indented lines": indented,
     "byte-order mark": lambda p, name, text: BOM + text,
     "comments inside blocks": commented,
     "double quotes": lambda p, name, text: quoted(p, text, '"') if name == p.texts[0] else text,
@@ -123,6 +132,8 @@ SPOILS = {
 
 
 def applies(p, spoil):
+    if spoil == "indented lines":
+        return p.name not in ("Ortel", "Ostrel")
     if spoil == "comments inside blocks":
         return bool(p.inside)
     if spoil.endswith("quotes"):
@@ -437,6 +448,65 @@ def test_a_scan_list_and_its_count_agree_or_the_run_stops(made, tmp_path, name, 
     assert (d / job).read_text() == new
     assert rc == 1, out[-3000:]
     assert said in out.splitlines(), out[-2000:]
+    assert {f for f in wrote if f not in p.records} == set(), out[-2000:]
+
+
+# A unit glued to the wavelength or the distance: the run stops with the
+# text as written, in every reader of the instrument file's numbers and in
+# Tunor's job.
+UNIT_GLUED = [
+    ("Ombrix", "example.instr", "WAVE 1.000000", "WAVE 1.000000A",
+     " => Ombrix stopped!: get_instrument: Error in file: example.instr, reading the wavelength (WAVE 1.000000A "
+     "cannot be read as a real)"),
+    ("Soltren", "flat.instr", "DIST_DET 400.0000", "DIST_DET 400.0000mm",
+     " => Fatal error: Error in file: flat.instr, reading the distance sample-detector (DIST_DET 400.0000mm cannot "
+     "be read as a real)"),
+    ("Polvex", "k3e.instr", "DIST_DET 1000.0000", "DIST_DET 1000.0000mm",
+     " => Polvex stopped!: Error in file: k3e.instr, reading the distance sample-detector (DIST_DET 1000.0000mm "
+     "cannot be read as a real)"),
+    ("Tessaly", "cyl.instr", "DIST_DET 500.0000", "DIST_DET 500.0000 mm",  # a word after the value: read
+     None),
+    ("Tessaly", "cyl.instr", "DIST_DET 500.0000", "DIST_DET 500.0000mm",
+     "     => Tessaly stopped!: Error in file: cyl.instr, reading the distance sample-detector (DIST_DET 500.0000mm "
+     "cannot be read as a real)"),
+    ("Tunor", "inst.txt", "WAVE 1.200000", "WAVE 1.200000A",
+     " => Tunor stopped!: Error in file: inst.txt, reading the wavelength (WAVE 1.200000A cannot be read as a real)"),
+    ("Tunor", "job.vtl", "GEOMETRY nb", "WAVE 1.2A\nGEOMETRY nb",
+     " => Tunor stopped!: Error while reading wavelength: WAVE 1.2A cannot be read as a real"),
+]
+
+
+@pytest.mark.parametrize("name,file,old,new,said", UNIT_GLUED,
+                         ids=[f"{n}-{w.splitlines()[0]!r}" for n, _, _, w, _ in UNIT_GLUED])
+def test_a_unit_glued_to_a_number_is_named_as_written(made, tmp_path, name, file, old, new, said):
+    rc, out, plain, results, d = run_with_line(made, tmp_path, name, file, old, new)
+    if said is None:
+        assert rc == 0, out[-3000:]
+        for f in results:
+            assert same_file(plain / f, d / f), f
+        return
+    assert rc == 1, out[-3000:]
+    assert said in out.splitlines(), out[-2000:]
+
+
+# A list one short whose next line is a keyword (the count raised by one, the
+# job's keyword line before the list moved after it): the keyword is no
+# scan, and the run stops before it writes anything, naming the count.
+@pytest.mark.parametrize("name", list(COUNTED))
+def test_a_scan_list_one_short_before_a_keyword_stops_the_run(made, tmp_path, name):
+    p = PROGRAMS[name]
+    plain, _, _ = made(name)
+    job = p.texts[0]
+    lines = (plain / job).read_text().split("\n")
+    at = next(i for i, line in enumerate(lines) if line.startswith("scans "))
+    k = int(lines[at].split()[1])
+    keyword = lines[at - 1]
+    assert keyword.split()[0] not in ("scans", "!"), keyword
+    old = "\n".join(lines[at - 1:at + 1 + k]) + "\n"
+    new = "\n".join([f"scans {k + 1}"] + lines[at + 1:at + 1 + k] + [keyword]) + "\n"
+    rc, out, d, wrote = run_edited(made, tmp_path, name, job, old, new, "run")
+    assert rc == 1, out[-3000:]
+    assert COUNTED[name][0].format(n=k + 1, k=k) in out.splitlines(), out[-2000:]
     assert {f for f in wrote if f not in p.records} == set(), out[-2000:]
 
 

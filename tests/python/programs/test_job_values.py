@@ -600,10 +600,14 @@ WORD_KEYWORDS = [  # (program, keyword, the line of a value, outcome(value))
     *[(p, "scans", "scans {}",
        (lambda job: lambda v: refused(f" => Error reading VTL file {job}: {unread('scans ' + v, 'a whole number')}"))(
            PROGRAMS[p].job)) for p in ("Lumeth", "Corvane")],
-    *[("Tunor", k, k + " {}", (lambda k: lambda v: refused(f" => Tunor stopped!: Error reading parameter {k}"))(k))
-      for k in ("TOL", "MAXFUN", "BOXP", "CORRMAX")],
-    ("Tunor", "WAVE", "WAVE {}", lambda v: refused(" => Tunor stopped!: Error while reading wavelength")),
-    ("Tunor", "OFFSET_X", "OFFSET_X {}", lambda v: refused(" => Tunor stopped!: Error while reading x offset")),
+    *[("Tunor", k, k + " {}", (lambda k, kinds: lambda v: refused(
+        f" => Tunor stopped!: Error reading parameter {k}: {unread(k + ' ' + v, kinds)}"))(k, kinds))
+      for k, kinds in (("TOL", "a real"), ("MAXFUN", "a whole number"), ("BOXP", "a real"),
+                       ("CORRMAX", "a whole number"))],
+    ("Tunor", "WAVE", "WAVE {}",
+     lambda v: refused(f" => Tunor stopped!: Error while reading wavelength: {unread('WAVE ' + v, 'a real')}")),
+    ("Tunor", "OFFSET_X", "OFFSET_X {}",
+     lambda v: refused(f" => Tunor stopped!: Error while reading x offset: {unread('OFFSET_X ' + v, 'a real')}")),
     *[(p, k, k + " {}", (lambda k, kinds, used: lambda v: replaced(f"{TARVO_WARN}{unread(k + ' ' + v, kinds)}: {used}"))(
         k, kinds, used)) for p in ("Tarvo", "TarvoLegacy") for k, kinds, used in TARVO_WORDS],
     *[(p, "DET", "DET {}",

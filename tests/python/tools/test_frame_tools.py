@@ -262,7 +262,7 @@ def test_brethil_widths(tmp_path, width, nblocks):
 
 @pytest.mark.parametrize("job_text,area", [
     ("area 100 200 10 50\nfile_vana vana.nxs\n", (100, 200, 10, 50)),
-    ("Area 100 200 10 50\n  area 1 2 3 4\nfile_vana vana.nxs\n", (100, 200, 10, 50)),  # indented ignored
+    ("  Area 100 200 10 50\n\tfile_vana vana.nxs\n", (100, 200, 10, 50)),  # indented lines read
 ])
 def test_brethil_areas(tmp_path, job_text, area):
     c = vana_counts(seed=9)
@@ -304,11 +304,11 @@ BRETHIL_FAILS = [
      [" => Reading VTL file job.vtl", " => Read_VTL: File gone.nxs not found."]),
     ("vana a device", "file_vana /dev/null\n", None, ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Read_VTL: File /dev/null is not a regular file."]),
-    ("no vana", "width 4\n  file_vana vana.nxs\n", "full", ["job.vtl"],
+    ("no vana", "width 4\n! file_vana vana.nxs\n", "full", ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Brethil: Vanadium file not given in job.vtl."]),
     ("not nexus", "file_vana text.nxs\n", None, ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Reading vanadium data: text.nxs", " => Brethil: Error reading nexus.",
-      "      read_nexus: error opening nexus file: text.nxs"]),
+      "      read_nexus: error opening nexus file: text.nxs: it is no HDF5 file"]),
     # a width or area the run cannot use, named as written
     ("width 0", "width 0\nfile_vana vana.nxs\n", "full", ["job.vtl"],
      [" => Reading VTL file job.vtl", " => Brethil: width 0 must be at least 1"]),

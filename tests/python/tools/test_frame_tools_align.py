@@ -159,7 +159,7 @@ def test_lumeth_missing_eff_and_skipped_scans(tmp_path):
         " => Warning! Efficiency file none.eff does not exist",
         " => Reading a.nxs", " => Writting nexus file a_align.nxs",
         " => Reading broken.nxs", " => Error reading broken.nxs",
-        "      read_nexus: error opening nexus file: broken.nxs",
+        "      read_nexus: error opening nexus file: broken.nxs: it is no HDF5 file",
         " => Reading small.nxs",
         " => Error! Scan small.nxs: entry0/data_scan/detector_data/data_raw has the shape (2, 640, 255), not the "
         "detector's (2, 640, 256) (frames, x, z), not written",

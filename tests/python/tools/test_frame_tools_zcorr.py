@@ -153,7 +153,7 @@ def test_corvane_skipped_scans_and_failed_write(tmp_path):
     assert out.splitlines()[2:] == [
         " => Reading a.nxs", " => Writting nexus file a_zcorr.nxs",
         " => Reading broken.nxs", " => Error reading broken.nxs",
-        "      read_nexus: error opening nexus file: broken.nxs",
+        "      read_nexus: error opening nexus file: broken.nxs: it is no HDF5 file",
         " => Reading small.nxs",
         " => Error! Scan small.nxs: entry0/data_scan/detector_data/data_raw has the shape (2, 600, 256), not the "
         "detector's (2, 640, 256) (frames, x, z), not written",

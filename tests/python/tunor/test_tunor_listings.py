@@ -228,7 +228,7 @@ VARIED = "VARY wave\nVARY phiz_1_1\n"
     ("TOL 1e-5\nTOL -1e-5\nTOL 1e-5\n", VARIED, "Error! TOL -1e-5 must be a number above 0"),
     ("MAXFUN -5\n", VARIED, "Error! MAXFUN -5 must be at least 1"),
     ("MAXFUN 0\n", VARIED, "Error! MAXFUN 0 must be at least 1"),
-    ("TOL abc\n", VARIED, "Error reading parameter TOL"),
+    ("TOL abc\n", VARIED, "Error reading parameter TOL: TOL abc cannot be read as a real"),
     # a start value that is no number (the fit judged every parameter not
     # determined by the data, or listed NaN), a box or correlation limit no
     # fit can mean, and numbers their values cannot hold: refused, named

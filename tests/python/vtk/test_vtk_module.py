@@ -179,7 +179,7 @@ def test_failed_loads(tmp_path, capfd):
     assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (-1, "py_scan_to_reciprocal: no scan loaded")
     assert (vals == -7).all() and (pts == -7).all()
     bad = str(tmp_path / "text.nxs")
-    assert v.scan_load(bad) == (1, held(f"read_nexus: error opening nexus file: {bad}"), 0, 0, 0)
+    assert v.scan_load(bad) == (1, held(f"read_nexus: error opening nexus file: {bad}: it is no HDF5 file"), 0, 0, 0)
     assert v.scan_to_reciprocal("d19", 0, pts, cells, vals) == (-1, "py_scan_to_reciprocal: no scan loaded")
     assert v.scan_load() == (-1, "py_scan_load: takes 1 argument, got 0", 0, 0, 0)
     assert v.scan_load(5) == (-1, "py_scan_load: file_nexus must be a string", 0, 0, 0)

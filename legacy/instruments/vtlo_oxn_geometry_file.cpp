@@ -96,9 +96,17 @@ struct Reader {
         const std::string each[] = {kinds_of<T>()...};
         std::string kinds;
         for (const std::string& k : each) {
-            if (k.empty() || vtlo::Is_Blank(text)) return fail(what);
+            if (k.empty()) return fail(what);
             kinds += k;
         }
+        return unread(text, what, kinds);
+    }
+
+    // Values of the kinds given ('R' a real, 'N' a whole number, one a
+    // value) that did not read from text: named as written, but for a line
+    // without values.
+    bool unread(std::string_view text, const std::string& what, const std::string& kinds) {
+        if (vtlo::Is_Blank(text)) return fail(what);
         const vtlo::List_Number_Check check = vtlo::List_Check_Numbers(text, kinds);
         return fail(what + " (" + vtlo::List_Fault_Line(key, vtlo::Trim_Both(text), kinds, check) + ")");
     }
@@ -140,7 +148,7 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
     } else if (key == "GEOM") {
         const std::string g(text.substr(0, text.size() < 15 ? text.size() : 15));
         // the code, then the geometry's name (a text: no number is left over)
-        if (!vtlo::List_Read(g, c.igeom).ok()) return fail("reading the geometry code (igeom)");
+        if (!vtlo::List_Read(g, c.igeom).ok()) return unread(g, "reading the geometry code (igeom)", "N");
         const std::size_t b = g.find(' ');
         c.geom = b == std::string::npos ? std::string_view() : vtlo::Trim_Left(std::string_view(g).substr(b + 1));
     } else if (key == "BLFR") {
@@ -155,7 +163,7 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
         const std::string& d = c.det_type.Str();
         const std::size_t p = d.find("ipsd");
         if (p != std::string::npos && !vtlo::List_Read(std::string_view(d).substr(p + 4), c.ipsd).ok())
-            return fail("reading the type of detector (ipsd)");
+            return unread(std::string_view(d).substr(p + 4), "reading the type of detector (ipsd)", "N");
     } else if (key == "DIST_DET") {
         return line_values(value, "reading the distance sample-detector", c.dist_det);
     } else if (key == "WAVE") {

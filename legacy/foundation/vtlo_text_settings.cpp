@@ -2,6 +2,7 @@
 // with an origin ("a,b,c;1/2,0,0") for the older text module.
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -62,18 +63,28 @@ bool Decimal_Shape(std::string_view text) {
     return k == t.size();
 }
 
-// One number of a setting, read whole: a decimal (with integer, a signed
-// integer only) that the list-directed reader gives as a finite real. Its
-// texts hold no "/": Legacy_Read_Fraction reads a fraction of one "/" as the
-// texts on either side of it, and refuses a text of two.
-bool Read_Whole(std::string_view text, float& value, bool integer) {
-    std::string_view digits;
-    bool negative = false;
-    if (integer ? !vtlo::Whole_Integer_Digits(text, " \t", digits, negative) : !Decimal_Shape(text))
-        return false;
+// One number of a setting, read whole: a decimal that the list-directed
+// reader gives as a finite real. Its texts hold no "/": Legacy_Read_Fraction
+// reads a fraction of one "/" as the texts on either side of it, and
+// refuses a text of two.
+bool Read_Whole(std::string_view text, float& value) {
+    if (!Decimal_Shape(text)) return false;
     float v = 0.0f;
     const vtlo::List_Result r = vtlo::List_Read(text, v);
     if (!r.ok() || r.values != 1 || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+// One side of a fraction: a signed integer, read in double precision (exact
+// up to 2^53) and no larger in size than single precision's largest value.
+bool Read_Fraction_Piece(std::string_view text, double& value) {
+    std::string_view digits;
+    bool negative = false;
+    if (!vtlo::Whole_Integer_Digits(text, " \t", digits, negative)) return false;
+    double v = 0.0;
+    const vtlo::List_Result r = vtlo::List_Read(text, v);
+    if (!r.ok() || r.values != 1 || !(std::fabs(v) <= static_cast<double>(FLT_MAX))) return false;
     value = v;
     return true;
 }
@@ -84,6 +95,166 @@ bool Read_Integer(std::string_view text, int32_t& value) {
     if (!r.ok() || r.values < 1) return false;
     value = v;
     return true;
+}
+
+bool Number_Char(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+bool Is_Letter(char c, const Axis_Letters& letters) {
+    return c == letters[0] || c == letters[1] || c == letters[2];
+}
+
+// Whether the sign at 0-based position i of t belongs to an exponent: it
+// follows an exponent letter (E or D, when no axis letter) that follows a
+// digit or a point, as in 1e-3 or 1.5D+2.
+bool Exponent_Sign(std::string_view t, std::size_t i, const Axis_Letters& letters) {
+    if (i < 2) return false;
+    const char e = t[i - 1];
+    return (e == 'e' || e == 'E' || e == 'd' || e == 'D') && !Is_Letter(e, letters) && Number_Char(t[i - 2]);
+}
+
+// Whether two pieces of a number stand on either side of blanks ("1 2c",
+// "c/2 2"): packing the blanks away made one number of them.
+bool Digits_Across_Blank(std::string_view t) {
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        if (!Number_Char(t[i]) || (t[i + 1] != ' ' && t[i + 1] != '\t')) continue;
+        std::size_t k = i + 1;
+        while (k < t.size() && (t[k] == ' ' || t[k] == '\t')) ++k;
+        if (k < t.size() && Number_Char(t[k])) return true;
+    }
+    return false;
+}
+
+// The terms of a component (trimmed), split at its signs outside double
+// quotes (an exponent's sign excepted): a "+" is dropped, a "-" stays at the
+// front of the term it opens, and a sign in the first column only opens the
+// first term. Each term keeps its blanks. False for more than three terms.
+bool Component_Terms(std::string_view t, const Axis_Letters& letters, std::vector<std::string_view>& terms) {
+    terms.clear();
+    std::vector<int32_t> plus, minus;
+    int32_t np = 0, nm = 0;
+    Legacy_Split_Quoted(t, '+', plus, np);
+    Legacy_Split_Quoted(t, '-', minus, nm);
+    std::vector<std::size_t> signs;  // 1-based columns
+    for (const std::vector<int32_t>* list : {&plus, &minus})
+        for (const int32_t s : *list)
+            if (!Exponent_Sign(t, static_cast<std::size_t>(s - 1), letters)) signs.push_back(static_cast<std::size_t>(s));
+    std::sort(signs.begin(), signs.end());
+    std::vector<std::size_t> starts;
+    if (signs.empty() || signs.front() != 1) starts.push_back(0);
+    starts.insert(starts.end(), signs.begin(), signs.end());
+    if (starts.size() > 3) return false;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : t.size();
+        std::size_t first = starts[i];  // 0: the text's start, else the sign's column
+        if (first > 0 && t[first - 1] == '+') ++first;  // a "+" is dropped
+        if (first == 0) first = 1;
+        terms.push_back(Sub(t, first, end));
+    }
+    return true;
+}
+
+// Whether a packed term is an axis letter with digits after it ("2c1",
+// "c3/2"): the letter k (1 to 3) found first, at 0-based position p.
+bool Digits_After_Letter(const std::string& term, std::size_t p) {
+    return p + 1 < term.size() && Number_Char(term[p + 1]);
+}
+
+// The letter of a packed term: the first of the three letters, in their
+// order, that occurs in it (k 1 to 3, p its 0-based position), k 0 when none.
+int Term_Letter(const std::string& term, const Axis_Letters& letters, std::size_t& p) {
+    for (int l = 0; l < 3; ++l) {
+        p = term.find(letters[static_cast<std::size_t>(l)]);
+        if (p != std::string::npos) return l + 1;
+    }
+    return 0;
+}
+
+// Whether a packed term is a lone zero ("0", "0.0", "-0"): the component of
+// a basis vector the setting does not hold (a singular matrix), which the
+// writer writes so.
+bool Lone_Zero(const std::string& term) {
+    std::size_t k = !term.empty() && (term[0] == '+' || term[0] == '-') ? 1 : 0;
+    bool zero = false;
+    int points = 0;
+    for (; k < term.size(); ++k) {
+        if (term[k] == '0') zero = true;
+        else if (term[k] == '.' && ++points == 1) continue;
+        else return false;
+    }
+    return zero;
+}
+
+// Whether a text is an integer (sign and digits, blanks around) of 2^24 or
+// more in size, which single precision holds rounded.
+bool Integer_Beyond_Single(std::string_view text) {
+    std::string_view digits;
+    bool negative = false;
+    if (!vtlo::Whole_Integer_Digits(text, " \t", digits, negative)) return false;
+    digits = vtlo::Trim_Left(digits, "0");
+    return digits.size() > 8 || (digits.size() == 8 && digits >= "16777216");
+}
+
+// What makes a basis term of a setting no number times an axis letter, with
+// the term (trimmed, as written): a term without a letter (a translation, no
+// part of a basis vector; a component that is a lone zero excepted), digits
+// after the letter ("2c1" read as 21c), an exponent (its sign split the
+// term: 1e-3c read as -3c), digits across a blank ("1 2c" read as 12c), a
+// fraction of a number single precision cannot hold (33554431c/3, its
+// numerator held rounded before the division), a sign with no term after
+// it. Empty when the term is none of these; other faults are the reader's.
+std::string Basis_Term_Fault(std::string_view raw, std::size_t terms, const Axis_Letters& letters, char sep) {
+    const std::string named(vtlo::Trim_Both(raw));
+    const auto fault = [&](std::string_view why) { return "The basis term " + named + " " + std::string(why); };
+    if (Digits_Across_Blank(raw)) return fault("has digits across a blank");
+    const std::string term = Packed(raw);
+    std::size_t p = std::string::npos;
+    if (Term_Letter(term, letters, p) == 0) {
+        if (terms == 1 && Lone_Zero(term)) return {};
+        return fault(std::string("has no axis letter ") + letters[0] + ", " + letters[1] + " or " + letters[2] +
+                     " (an origin shift follows the '" + sep + "')");
+    }
+    if (Digits_After_Letter(term, p)) return fault("has digits after its axis letter");
+    std::string_view coefficient = std::string_view(term).substr(0, p);
+    if (!coefficient.empty() && (coefficient[0] == '+' || coefficient[0] == '-')) coefficient.remove_prefix(1);
+    const std::size_t e = coefficient.find_first_of("eEdD");
+    if (e != std::string_view::npos && e > 0 && Decimal_Shape(coefficient) && !Is_Letter(coefficient[e], letters))
+        return fault("holds an exponent (a coefficient is an integer, a fraction or a decimal)");
+    const std::string_view after = std::string_view(term).substr(p + 1);
+    std::vector<std::string_view> pieces;
+    if (const std::size_t slash = coefficient.find('/'); slash != std::string_view::npos) {
+        pieces.push_back(coefficient.substr(0, slash));
+        pieces.push_back(coefficient.substr(slash + 1));
+    } else if (!after.empty() && after[0] == '/') {
+        pieces.push_back(coefficient);
+        pieces.push_back(after.substr(1));
+    }
+    for (const std::string_view piece : pieces)
+        if (Integer_Beyond_Single(piece))
+            return fault("holds a number of 16777216 or more in size, which single precision cannot hold");
+    return {};
+}
+
+// The first basis term of the matrix text (its components as the matrix
+// reader takes them: up to the first comma, between the first and the last,
+// after the last) that is no number times an axis letter, as the refusal's
+// reason; empty when every term is one.
+std::string Basis_Fault(std::string_view text, const Axis_Letters& letters, char sep) {
+    const std::size_t c1 = text.find(',') == std::string_view::npos ? 0 : text.find(',') + 1;
+    const std::size_t c2 = text.rfind(',') == std::string_view::npos ? 0 : text.rfind(',') + 1;
+    const std::array<std::string_view, 3> parts{vtlo::Trim_Both(Sub(text, 1, c1 == 0 ? 0 : c1 - 1)),
+                                                vtlo::Trim_Both(Sub(text, c1 + 1, c2 == 0 ? 0 : c2 - 1)),
+                                                vtlo::Trim_Both(From(text, c2 + 1))};
+    std::vector<std::string_view> terms;
+    for (const std::string_view part : parts) {
+        if (part.empty() || !Component_Terms(part, letters, terms)) continue;
+        for (const std::string_view raw : terms) {
+            if (vtlo::Trim_Both(raw).empty())
+                return "The basis vector " + std::string(part) + " has a sign with no term after it";
+            std::string why = Basis_Term_Fault(raw, terms.size(), letters, sep);
+            if (!why.empty()) return why;
+        }
+    }
+    return {};
 }
 
 void Replace_All(std::string& s, std::string_view from, std::string_view to) {
@@ -108,7 +279,7 @@ void Legacy_Read_Fraction(std::string_view text, float& value) {
     // it is the number that failed.
     const std::size_t slash = t.find('/');
     if (slash == std::string_view::npos || t.find('/', slash + 1) != std::string_view::npos) {
-        if (slash != std::string_view::npos || !Read_Whole(t, value, false)) {
+        if (slash != std::string_view::npos || !Read_Whole(t, value)) {
             value = 0.0f;
             Set_Error(std::string(Illegal_Symbol) + std::string(t));
         }
@@ -116,63 +287,57 @@ void Legacy_Read_Fraction(std::string_view text, float& value) {
     }
     const std::string_view num_text = t.substr(0, slash);
     const std::string_view den_text = t.substr(slash + 1);
-    float num = 0.0f, den = 0.0f;
-    if (!Read_Whole(num_text, num, true)) {
+    double num = 0.0, den = 0.0;
+    if (!Read_Fraction_Piece(num_text, num)) {
         value = 0.0f;
         Set_Error(std::string(Illegal_Symbol) + std::string(num_text));
         return;
     }
     // A zero denominator is refused like any other illegal symbol.
-    if (!Read_Whole(den_text, den, true) || den == 0.0f) {
+    if (!Read_Fraction_Piece(den_text, den) || den == 0.0) {
         value = 0.0f;
         Set_Error(std::string(Illegal_Symbol) + std::string(den_text));
         return;
     }
-    value = num / den;
+    // Divided as read, then held in single precision once: a numerator
+    // held first (33554431 as 33554432) moved the quotient.
+    value = static_cast<float>(num / den);
 }
 
 void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, const Axis_Letters& letters) {
-    std::vector<int32_t> plus, minus;
-    int32_t np = 0, nm = 0;
-    Legacy_Split_Quoted(text, '+', plus, np);
-    Legacy_Split_Quoted(text, '-', minus, nm);
-    std::vector<int32_t> signs;
-    signs.insert(signs.end(), plus.begin(), plus.end());
-    signs.insert(signs.end(), minus.begin(), minus.end());
-    std::sort(signs.begin(), signs.end());
-
     for (int k = 1; k <= std::min(row.size(), 3); ++k) row(k) = 0.0f;
 
-    // Terms open at every sign; a sign in the first column only opens the first.
-    const std::string_view t = vtlo::Trim_Right(text);
-    std::vector<std::size_t> starts;
-    if (signs.empty() || signs.front() != 1) starts.push_back(0);
-    for (const int32_t s : signs) starts.push_back(static_cast<std::size_t>(s));
-    if (starts.size() > 3) {
+    // Terms open at every sign (an exponent's excepted); a sign in the first
+    // column only opens the first.
+    const std::string_view t = vtlo::Trim_Both(text);
+    std::vector<std::string_view> terms;
+    if (!Component_Terms(t, letters, terms)) {
         // More than three terms cannot be a component.
         Set_Error(std::string(Illegal_Symbol) + std::string(t));
         return;
     }
     std::array<bool, 3> found{false, false, false};
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : t.size();
-        std::size_t first = starts[i];  // 0: the text's start, else the sign's column
-        if (first > 0 && t[first - 1] == '+') ++first;  // a "+" is dropped
-        if (first == 0) first = 1;
-        std::string term = Packed(Sub(t, first, end));
-
-        int k = 0;
-        std::size_t p = std::string::npos;
-        for (int l = 0; l < 3 && k == 0; ++l) {
-            p = term.find(letters[static_cast<std::size_t>(l)]);
-            if (p != std::string::npos) k = l + 1;
+    for (const std::string_view raw : terms) {
+        // Two numbers apart ("1 2x") are no number: packed, they read as 12.
+        if (Digits_Across_Blank(raw)) {
+            Set_Error(std::string(Illegal_Symbol) + std::string(vtlo::Trim_Both(raw)));
+            return;
         }
+        std::string term = Packed(raw);
+        std::size_t p = std::string::npos;
+        const int k = Term_Letter(term, letters, p);
         if (k == 0) continue;  // a translation term
         if (found[static_cast<std::size_t>(k - 1)]) {
             Set_Error(std::string(Illegal_Symbol) + std::string(t));
             return;
         }
         found[static_cast<std::size_t>(k - 1)] = true;
+        // Digits after the letter ("2x1") are no part of its coefficient:
+        // with the letter blanked they read as 21.
+        if (Digits_After_Letter(term, p)) {
+            Set_Error(std::string(Illegal_Symbol) + term);
+            return;
+        }
         const bool slash_after = p + 1 < term.size() && term[p + 1] == '/';
         if (p == 0)
             term[p] = term.size() == 1 || slash_after ? '1' : ' ';
@@ -188,8 +353,11 @@ void Legacy_Get_Mat_From_Symb(std::string_view text, vtlo::Mat_View<float> m, co
     Legacy_Clear_String_Error();
     const std::size_t c1 = text.find(',') == std::string_view::npos ? 0 : text.find(',') + 1;
     const std::size_t c2 = text.rfind(',') == std::string_view::npos ? 0 : text.rfind(',') + 1;
-    const std::array<std::string, 3> parts{Packed(Sub(text, 1, c1 == 0 ? 0 : c1 - 1)),
-                                           Packed(Sub(text, c1 + 1, c2 == 0 ? 0 : c2 - 1)), Packed(From(text, c2 + 1))};
+    // Each component keeps its inner blanks: its terms are packed once its
+    // numbers are known not to run across a blank.
+    const std::array<std::string_view, 3> parts{vtlo::Trim_Both(Sub(text, 1, c1 == 0 ? 0 : c1 - 1)),
+                                                vtlo::Trim_Both(Sub(text, c1 + 1, c2 == 0 ? 0 : c2 - 1)),
+                                                vtlo::Trim_Both(From(text, c2 + 1))};
     for (int i = 1; i <= 3; ++i) {
         std::array<float, 3> row{0.0f, 0.0f, 0.0f};
         Legacy_Read_Op_Component(parts[static_cast<std::size_t>(i - 1)], vtlo::Vec_View<float>(row), letters);
@@ -281,8 +449,22 @@ void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::V
     }
     std::string mat_text = work.substr(0, p);
     std::string org_text = work.substr(p + 1);
-    if (mat_text.find(letters[0]) == std::string::npos) std::swap(mat_text, org_text);
+    const bool exchanged = mat_text.find(letters[0]) == std::string::npos;
+    if (exchanged) std::swap(mat_text, org_text);
 
+    // A basis term is a number read whole times one axis letter: a term
+    // the matrix reader would pass over or take in part is refused first,
+    // naming it, the matrix and origin left as they were. (A matrix without
+    // the first letter written first is taken for the origin, whose reading
+    // refuses its letters.)
+    const auto has_letter = [&](const std::string& part) {
+        return part.find_first_of(std::string_view(letters.data(), 3)) != std::string::npos;
+    };
+    const bool matrix_first = exchanged && !has_letter(mat_text) && has_letter(org_text);
+    if (const std::string why = matrix_first ? std::string() : Basis_Fault(mat_text, letters, sep); !why.empty()) {
+        Set_Error(" => Wrong setting! " + why + ": " + std::string(vtlo::Trim_Both(text)));
+        return;
+    }
     Legacy_Clear_String_Error();
     Legacy_Get_Mat_From_Symb(mat_text, m, letters);
     if (Legacy_Text_Error) {

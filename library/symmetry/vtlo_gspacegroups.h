@@ -256,8 +256,8 @@ std::string Get_Setting_Symb_R(Mat_View<const float> mat, Vec_View<const float> 
 // setting ("a-b,a+b,c;1/2,0,0") into the d x d matrix mat (d = its number of
 // rows, 2 to 11). Every number is read whole: digits across a blank ("1 2"),
 // digits after an axis name ("2x1") and, in a setting, a term of a basis
-// vector without an axis name ("c+1/2": the origin follows the ";") are
-// refused, naming why ("Error in the symbol of the operator (digits across
+// vector without an axis name ("c+1/2": the origin follows the ";") or a
+// basis vector ending in a sign ("c+") are refused, naming why ("Error in the symbol of the operator (digits across
 // a blank): ..."). Clears Lib_Error first; a failure sets flag, ierr 1 and
 // the message, and prints the matrix of a singular operator.
 void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* time_inv = nullptr);

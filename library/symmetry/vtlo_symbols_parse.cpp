@@ -368,6 +368,11 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
         const std::size_t end = static_cast<std::size_t>(commas[static_cast<std::size_t>(j - 1)] - 1);
         const std::string comp = w.substr(start, end - start);
         start = end + 1;
+        // A basis vector ends in a term ("c+" was read as c).
+        if (setting && !comp.empty() && (comp.back() == '+' || comp.back() == '-')) {
+            fail(std::string(Prefix) + "Error in the symbol of the operator (a sign with no term after it): " + input);
+            return;
+        }
         bool seen[12] = {};
         for (const std::string& term : split_terms(comp, names, d - 1)) {
             int axis = 0;

@@ -424,6 +424,7 @@ TEST(SymbolParsing, FailuresWithTheirMessages) {
          P + "Error in the symbol of the operator (a term of a basis vector without an axis name): a,b,c+1/2;0,0,0"},
         {"a,b,2c+3;0,0,0", 4,
          P + "Error in the symbol of the operator (a term of a basis vector without an axis name): a,b,2c+3;0,0,0"},
+        {"a,b,c+;0,0,0", 4, P + "Error in the symbol of the operator (a sign with no term after it): a,b,c+;0,0,0"},
         {"a+x,b,c;0,0,0", 4,
          P + "Error in the symbol of the operator (a term of a basis vector without an axis name): a+x,b,c;0,0,0"},
         {"a,b,1e-3c;0,0,0", 4, P + "Error in the symbol of the operator: a,b,1e-3c;0,0,0"},

@@ -14,6 +14,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_readback.h"
+#include "runtime/vtlo_setting_terms.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
@@ -40,35 +41,12 @@ void Set_Error(std::string_view text) {
 
 std::string Packed(std::string_view text) { return std::string(vtlo::Trim_Right(Legacy_Pack_String(text))); }
 
-// The shape of one decimal number, whole: blanks and tabs at its ends, an
-// optional sign, digits with an optional point (a digit at least), and an
-// optional exponent (E or D, an optional sign, digits). "1 2", "1.0+2" (an
-// exponent without its letter), "16q22", "inf" and "nan" are none.
-bool Decimal_Shape(std::string_view text) {
-    const std::string_view t = vtlo::Trim_Left(vtlo::Trim_Right(text, " \t"), " \t");
-    std::size_t k = 0;
-    if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
-    std::size_t digits = 0;
-    for (; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) ++digits;
-    if (k < t.size() && t[k] == '.')
-        for (++k; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) ++digits;
-    if (digits == 0) return false;
-    if (k < t.size() && (t[k] == 'e' || t[k] == 'E' || t[k] == 'd' || t[k] == 'D')) {
-        ++k;
-        if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
-        std::size_t exponent = 0;
-        for (; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) ++exponent;
-        if (exponent == 0) return false;
-    }
-    return k == t.size();
-}
-
 // One number of a setting, read whole: a decimal that the list-directed
 // reader gives as a finite real. Its texts hold no "/": Legacy_Read_Fraction
 // reads a fraction of one "/" as the texts on either side of it, and
 // refuses a text of two.
 bool Read_Whole(std::string_view text, float& value) {
-    if (!Decimal_Shape(text)) return false;
+    if (!vtlo::Decimal_Text_Shape(text)) return false;
     float v = 0.0f;
     const vtlo::List_Result r = vtlo::List_Read(text, v);
     if (!r.ok() || r.values != 1 || !std::isfinite(v)) return false;
@@ -97,165 +75,7 @@ bool Read_Integer(std::string_view text, int32_t& value) {
     return true;
 }
 
-bool Number_Char(char c) { return (c >= '0' && c <= '9') || c == '.'; }
-
-bool Is_Letter(char c, const Axis_Letters& letters) {
-    return c == letters[0] || c == letters[1] || c == letters[2];
-}
-
-// Whether the sign at 0-based position i of t belongs to an exponent: it
-// follows an exponent letter (E or D, when no axis letter) that follows a
-// digit or a point, as in 1e-3 or 1.5D+2.
-bool Exponent_Sign(std::string_view t, std::size_t i, const Axis_Letters& letters) {
-    if (i < 2) return false;
-    const char e = t[i - 1];
-    return (e == 'e' || e == 'E' || e == 'd' || e == 'D') && !Is_Letter(e, letters) && Number_Char(t[i - 2]);
-}
-
-// Whether two pieces of a number stand on either side of blanks ("1 2c",
-// "c/2 2"): packing the blanks away made one number of them.
-bool Digits_Across_Blank(std::string_view t) {
-    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-        if (!Number_Char(t[i]) || (t[i + 1] != ' ' && t[i + 1] != '\t')) continue;
-        std::size_t k = i + 1;
-        while (k < t.size() && (t[k] == ' ' || t[k] == '\t')) ++k;
-        if (k < t.size() && Number_Char(t[k])) return true;
-    }
-    return false;
-}
-
-// The terms of a component (trimmed), split at its signs outside double
-// quotes (an exponent's sign excepted): a "+" is dropped, a "-" stays at the
-// front of the term it opens, and a sign in the first column only opens the
-// first term. Each term keeps its blanks. False for more than three terms.
-bool Component_Terms(std::string_view t, const Axis_Letters& letters, std::vector<std::string_view>& terms) {
-    terms.clear();
-    std::vector<int32_t> plus, minus;
-    int32_t np = 0, nm = 0;
-    Legacy_Split_Quoted(t, '+', plus, np);
-    Legacy_Split_Quoted(t, '-', minus, nm);
-    std::vector<std::size_t> signs;  // 1-based columns
-    for (const std::vector<int32_t>* list : {&plus, &minus})
-        for (const int32_t s : *list)
-            if (!Exponent_Sign(t, static_cast<std::size_t>(s - 1), letters)) signs.push_back(static_cast<std::size_t>(s));
-    std::sort(signs.begin(), signs.end());
-    std::vector<std::size_t> starts;
-    if (signs.empty() || signs.front() != 1) starts.push_back(0);
-    starts.insert(starts.end(), signs.begin(), signs.end());
-    if (starts.size() > 3) return false;
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : t.size();
-        std::size_t first = starts[i];  // 0: the text's start, else the sign's column
-        if (first > 0 && t[first - 1] == '+') ++first;  // a "+" is dropped
-        if (first == 0) first = 1;
-        terms.push_back(Sub(t, first, end));
-    }
-    return true;
-}
-
-// Whether a packed term is an axis letter with digits after it ("2c1",
-// "c3/2"): the letter k (1 to 3) found first, at 0-based position p.
-bool Digits_After_Letter(const std::string& term, std::size_t p) {
-    return p + 1 < term.size() && Number_Char(term[p + 1]);
-}
-
-// The letter of a packed term: the first of the three letters, in their
-// order, that occurs in it (k 1 to 3, p its 0-based position), k 0 when none.
-int Term_Letter(const std::string& term, const Axis_Letters& letters, std::size_t& p) {
-    for (int l = 0; l < 3; ++l) {
-        p = term.find(letters[static_cast<std::size_t>(l)]);
-        if (p != std::string::npos) return l + 1;
-    }
-    return 0;
-}
-
-// Whether a packed term is a lone zero ("0", "0.0", "-0"): the component of
-// a basis vector the setting does not hold (a singular matrix), which the
-// writer writes so.
-bool Lone_Zero(const std::string& term) {
-    std::size_t k = !term.empty() && (term[0] == '+' || term[0] == '-') ? 1 : 0;
-    bool zero = false;
-    int points = 0;
-    for (; k < term.size(); ++k) {
-        if (term[k] == '0') zero = true;
-        else if (term[k] == '.' && ++points == 1) continue;
-        else return false;
-    }
-    return zero;
-}
-
-// Whether a text is an integer (sign and digits, blanks around) of 2^24 or
-// more in size, which single precision holds rounded.
-bool Integer_Beyond_Single(std::string_view text) {
-    std::string_view digits;
-    bool negative = false;
-    if (!vtlo::Whole_Integer_Digits(text, " \t", digits, negative)) return false;
-    digits = vtlo::Trim_Left(digits, "0");
-    return digits.size() > 8 || (digits.size() == 8 && digits >= "16777216");
-}
-
-// What makes a basis term of a setting no number times an axis letter, with
-// the term (trimmed, as written): a term without a letter (a translation, no
-// part of a basis vector; a component that is a lone zero excepted), digits
-// after the letter ("2c1" read as 21c), an exponent (its sign split the
-// term: 1e-3c read as -3c), digits across a blank ("1 2c" read as 12c), a
-// fraction of a number single precision cannot hold (33554431c/3, its
-// numerator held rounded before the division), a sign with no term after
-// it. Empty when the term is none of these; other faults are the reader's.
-std::string Basis_Term_Fault(std::string_view raw, std::size_t terms, const Axis_Letters& letters, char sep) {
-    const std::string named(vtlo::Trim_Both(raw));
-    const auto fault = [&](std::string_view why) { return "The basis term " + named + " " + std::string(why); };
-    if (Digits_Across_Blank(raw)) return fault("has digits across a blank");
-    const std::string term = Packed(raw);
-    std::size_t p = std::string::npos;
-    if (Term_Letter(term, letters, p) == 0) {
-        if (terms == 1 && Lone_Zero(term)) return {};
-        return fault(std::string("has no axis letter ") + letters[0] + ", " + letters[1] + " or " + letters[2] +
-                     " (an origin shift follows the '" + sep + "')");
-    }
-    if (Digits_After_Letter(term, p)) return fault("has digits after its axis letter");
-    std::string_view coefficient = std::string_view(term).substr(0, p);
-    if (!coefficient.empty() && (coefficient[0] == '+' || coefficient[0] == '-')) coefficient.remove_prefix(1);
-    const std::size_t e = coefficient.find_first_of("eEdD");
-    if (e != std::string_view::npos && e > 0 && Decimal_Shape(coefficient) && !Is_Letter(coefficient[e], letters))
-        return fault("holds an exponent (a coefficient is an integer, a fraction or a decimal)");
-    const std::string_view after = std::string_view(term).substr(p + 1);
-    std::vector<std::string_view> pieces;
-    if (const std::size_t slash = coefficient.find('/'); slash != std::string_view::npos) {
-        pieces.push_back(coefficient.substr(0, slash));
-        pieces.push_back(coefficient.substr(slash + 1));
-    } else if (!after.empty() && after[0] == '/') {
-        pieces.push_back(coefficient);
-        pieces.push_back(after.substr(1));
-    }
-    for (const std::string_view piece : pieces)
-        if (Integer_Beyond_Single(piece))
-            return fault("holds a number of 16777216 or more in size, which single precision cannot hold");
-    return {};
-}
-
-// The first basis term of the matrix text (its components as the matrix
-// reader takes them: up to the first comma, between the first and the last,
-// after the last) that is no number times an axis letter, as the refusal's
-// reason; empty when every term is one.
-std::string Basis_Fault(std::string_view text, const Axis_Letters& letters, char sep) {
-    const std::size_t c1 = text.find(',') == std::string_view::npos ? 0 : text.find(',') + 1;
-    const std::size_t c2 = text.rfind(',') == std::string_view::npos ? 0 : text.rfind(',') + 1;
-    const std::array<std::string_view, 3> parts{vtlo::Trim_Both(Sub(text, 1, c1 == 0 ? 0 : c1 - 1)),
-                                                vtlo::Trim_Both(Sub(text, c1 + 1, c2 == 0 ? 0 : c2 - 1)),
-                                                vtlo::Trim_Both(From(text, c2 + 1))};
-    std::vector<std::string_view> terms;
-    for (const std::string_view part : parts) {
-        if (part.empty() || !Component_Terms(part, letters, terms)) continue;
-        for (const std::string_view raw : terms) {
-            if (vtlo::Trim_Both(raw).empty())
-                return "The basis vector " + std::string(part) + " has a sign with no term after it";
-            std::string why = Basis_Term_Fault(raw, terms.size(), letters, sep);
-            if (!why.empty()) return why;
-        }
-    }
-    return {};
-}
+std::string_view Letters_Of(const Axis_Letters& letters) { return std::string_view(letters.data(), letters.size()); }
 
 void Replace_All(std::string& s, std::string_view from, std::string_view to) {
     for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
@@ -311,7 +131,7 @@ void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, 
     // column only opens the first.
     const std::string_view t = vtlo::Trim_Both(text);
     std::vector<std::string_view> terms;
-    if (!Component_Terms(t, letters, terms)) {
+    if (!vtlo::Setting_Vector_Terms(t, Letters_Of(letters), terms, 3)) {
         // More than three terms cannot be a component.
         Set_Error(std::string(Illegal_Symbol) + std::string(t));
         return;
@@ -319,13 +139,13 @@ void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, 
     std::array<bool, 3> found{false, false, false};
     for (const std::string_view raw : terms) {
         // Two numbers apart ("1 2x") are no number: packed, they read as 12.
-        if (Digits_Across_Blank(raw)) {
+        if (vtlo::Digits_Across_Blank(raw)) {
             Set_Error(std::string(Illegal_Symbol) + std::string(vtlo::Trim_Both(raw)));
             return;
         }
         std::string term = Packed(raw);
         std::size_t p = std::string::npos;
-        const int k = Term_Letter(term, letters, p);
+        const int k = vtlo::Setting_Term_Letter(term, Letters_Of(letters), p);
         if (k == 0) continue;  // a translation term
         if (found[static_cast<std::size_t>(k - 1)]) {
             Set_Error(std::string(Illegal_Symbol) + std::string(t));
@@ -334,7 +154,7 @@ void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, 
         found[static_cast<std::size_t>(k - 1)] = true;
         // Digits after the letter ("2x1") are no part of its coefficient:
         // with the letter blanked they read as 21.
-        if (Digits_After_Letter(term, p)) {
+        if (p + 1 < term.size() && ((term[p + 1] >= '0' && term[p + 1] <= '9') || term[p + 1] == '.')) {
             Set_Error(std::string(Illegal_Symbol) + term);
             return;
         }
@@ -461,7 +281,8 @@ void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::V
         return part.find_first_of(std::string_view(letters.data(), 3)) != std::string::npos;
     };
     const bool matrix_first = exchanged && !has_letter(mat_text) && has_letter(org_text);
-    if (const std::string why = matrix_first ? std::string() : Basis_Fault(mat_text, letters, sep); !why.empty()) {
+    if (const std::string why = matrix_first ? std::string() : vtlo::Setting_Basis_Fault(mat_text, Letters_Of(letters), sep, 3);
+        !why.empty()) {
         Set_Error(" => Wrong setting! " + why + ": " + std::string(vtlo::Trim_Both(text)));
         return;
     }

@@ -2,6 +2,7 @@
 // with an origin ("a,b,c;1/2,0,0") for the older text module.
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_readback.h"
+#include "runtime/vtlo_setting_terms.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo_legacy {
@@ -39,41 +41,28 @@ void Set_Error(std::string_view text) {
 
 std::string Packed(std::string_view text) { return std::string(vtlo::Trim_Right(Legacy_Pack_String(text))); }
 
-// The shape of one decimal number, whole: blanks and tabs at its ends, an
-// optional sign, digits with an optional point (a digit at least), and an
-// optional exponent (E or D, an optional sign, digits). "1 2", "1.0+2" (an
-// exponent without its letter), "16q22", "inf" and "nan" are none.
-bool Decimal_Shape(std::string_view text) {
-    const std::string_view t = vtlo::Trim_Left(vtlo::Trim_Right(text, " \t"), " \t");
-    std::size_t k = 0;
-    if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
-    std::size_t digits = 0;
-    for (; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) ++digits;
-    if (k < t.size() && t[k] == '.')
-        for (++k; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) ++digits;
-    if (digits == 0) return false;
-    if (k < t.size() && (t[k] == 'e' || t[k] == 'E' || t[k] == 'd' || t[k] == 'D')) {
-        ++k;
-        if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
-        std::size_t exponent = 0;
-        for (; k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k) ++exponent;
-        if (exponent == 0) return false;
-    }
-    return k == t.size();
-}
-
-// One number of a setting, read whole: a decimal (with integer, a signed
-// integer only) that the list-directed reader gives as a finite real. Its
-// texts hold no "/": Legacy_Read_Fraction reads a fraction of one "/" as the
-// texts on either side of it, and refuses a text of two.
-bool Read_Whole(std::string_view text, float& value, bool integer) {
-    std::string_view digits;
-    bool negative = false;
-    if (integer ? !vtlo::Whole_Integer_Digits(text, " \t", digits, negative) : !Decimal_Shape(text))
-        return false;
+// One number of a setting, read whole: a decimal that the list-directed
+// reader gives as a finite real. Its texts hold no "/": Legacy_Read_Fraction
+// reads a fraction of one "/" as the texts on either side of it, and
+// refuses a text of two.
+bool Read_Whole(std::string_view text, float& value) {
+    if (!vtlo::Decimal_Text_Shape(text)) return false;
     float v = 0.0f;
     const vtlo::List_Result r = vtlo::List_Read(text, v);
     if (!r.ok() || r.values != 1 || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+// One side of a fraction: a signed integer, read in double precision (exact
+// up to 2^53) and no larger in size than single precision's largest value.
+bool Read_Fraction_Piece(std::string_view text, double& value) {
+    std::string_view digits;
+    bool negative = false;
+    if (!vtlo::Whole_Integer_Digits(text, " \t", digits, negative)) return false;
+    double v = 0.0;
+    const vtlo::List_Result r = vtlo::List_Read(text, v);
+    if (!r.ok() || r.values != 1 || !(std::fabs(v) <= static_cast<double>(FLT_MAX))) return false;
     value = v;
     return true;
 }
@@ -85,6 +74,8 @@ bool Read_Integer(std::string_view text, int32_t& value) {
     value = v;
     return true;
 }
+
+std::string_view Letters_Of(const Axis_Letters& letters) { return std::string_view(letters.data(), letters.size()); }
 
 void Replace_All(std::string& s, std::string_view from, std::string_view to) {
     for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
@@ -108,7 +99,7 @@ void Legacy_Read_Fraction(std::string_view text, float& value) {
     // it is the number that failed.
     const std::size_t slash = t.find('/');
     if (slash == std::string_view::npos || t.find('/', slash + 1) != std::string_view::npos) {
-        if (slash != std::string_view::npos || !Read_Whole(t, value, false)) {
+        if (slash != std::string_view::npos || !Read_Whole(t, value)) {
             value = 0.0f;
             Set_Error(std::string(Illegal_Symbol) + std::string(t));
         }
@@ -116,63 +107,57 @@ void Legacy_Read_Fraction(std::string_view text, float& value) {
     }
     const std::string_view num_text = t.substr(0, slash);
     const std::string_view den_text = t.substr(slash + 1);
-    float num = 0.0f, den = 0.0f;
-    if (!Read_Whole(num_text, num, true)) {
+    double num = 0.0, den = 0.0;
+    if (!Read_Fraction_Piece(num_text, num)) {
         value = 0.0f;
         Set_Error(std::string(Illegal_Symbol) + std::string(num_text));
         return;
     }
     // A zero denominator is refused like any other illegal symbol.
-    if (!Read_Whole(den_text, den, true) || den == 0.0f) {
+    if (!Read_Fraction_Piece(den_text, den) || den == 0.0) {
         value = 0.0f;
         Set_Error(std::string(Illegal_Symbol) + std::string(den_text));
         return;
     }
-    value = num / den;
+    // Divided as read, then held in single precision once: a numerator
+    // held first (33554431 as 33554432) moved the quotient.
+    value = static_cast<float>(num / den);
 }
 
 void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, const Axis_Letters& letters) {
-    std::vector<int32_t> plus, minus;
-    int32_t np = 0, nm = 0;
-    Legacy_Split_Quoted(text, '+', plus, np);
-    Legacy_Split_Quoted(text, '-', minus, nm);
-    std::vector<int32_t> signs;
-    signs.insert(signs.end(), plus.begin(), plus.end());
-    signs.insert(signs.end(), minus.begin(), minus.end());
-    std::sort(signs.begin(), signs.end());
-
     for (int k = 1; k <= std::min(row.size(), 3); ++k) row(k) = 0.0f;
 
-    // Terms open at every sign; a sign in the first column only opens the first.
-    const std::string_view t = vtlo::Trim_Right(text);
-    std::vector<std::size_t> starts;
-    if (signs.empty() || signs.front() != 1) starts.push_back(0);
-    for (const int32_t s : signs) starts.push_back(static_cast<std::size_t>(s));
-    if (starts.size() > 3) {
+    // Terms open at every sign (an exponent's excepted); a sign in the first
+    // column only opens the first.
+    const std::string_view t = vtlo::Trim_Both(text);
+    std::vector<std::string_view> terms;
+    if (!vtlo::Setting_Vector_Terms(t, Letters_Of(letters), terms, 3)) {
         // More than three terms cannot be a component.
         Set_Error(std::string(Illegal_Symbol) + std::string(t));
         return;
     }
     std::array<bool, 3> found{false, false, false};
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : t.size();
-        std::size_t first = starts[i];  // 0: the text's start, else the sign's column
-        if (first > 0 && t[first - 1] == '+') ++first;  // a "+" is dropped
-        if (first == 0) first = 1;
-        std::string term = Packed(Sub(t, first, end));
-
-        int k = 0;
-        std::size_t p = std::string::npos;
-        for (int l = 0; l < 3 && k == 0; ++l) {
-            p = term.find(letters[static_cast<std::size_t>(l)]);
-            if (p != std::string::npos) k = l + 1;
+    for (const std::string_view raw : terms) {
+        // Two numbers apart ("1 2x") are no number: packed, they read as 12.
+        if (vtlo::Digits_Across_Blank(raw)) {
+            Set_Error(std::string(Illegal_Symbol) + std::string(vtlo::Trim_Both(raw)));
+            return;
         }
+        std::string term = Packed(raw);
+        std::size_t p = std::string::npos;
+        const int k = vtlo::Setting_Term_Letter(term, Letters_Of(letters), p);
         if (k == 0) continue;  // a translation term
         if (found[static_cast<std::size_t>(k - 1)]) {
             Set_Error(std::string(Illegal_Symbol) + std::string(t));
             return;
         }
         found[static_cast<std::size_t>(k - 1)] = true;
+        // Digits after the letter ("2x1") are no part of its coefficient:
+        // with the letter blanked they read as 21.
+        if (p + 1 < term.size() && ((term[p + 1] >= '0' && term[p + 1] <= '9') || term[p + 1] == '.')) {
+            Set_Error(std::string(Illegal_Symbol) + term);
+            return;
+        }
         const bool slash_after = p + 1 < term.size() && term[p + 1] == '/';
         if (p == 0)
             term[p] = term.size() == 1 || slash_after ? '1' : ' ';
@@ -188,8 +173,11 @@ void Legacy_Get_Mat_From_Symb(std::string_view text, vtlo::Mat_View<float> m, co
     Legacy_Clear_String_Error();
     const std::size_t c1 = text.find(',') == std::string_view::npos ? 0 : text.find(',') + 1;
     const std::size_t c2 = text.rfind(',') == std::string_view::npos ? 0 : text.rfind(',') + 1;
-    const std::array<std::string, 3> parts{Packed(Sub(text, 1, c1 == 0 ? 0 : c1 - 1)),
-                                           Packed(Sub(text, c1 + 1, c2 == 0 ? 0 : c2 - 1)), Packed(From(text, c2 + 1))};
+    // Each component keeps its inner blanks: its terms are packed once its
+    // numbers are known not to run across a blank.
+    const std::array<std::string_view, 3> parts{vtlo::Trim_Both(Sub(text, 1, c1 == 0 ? 0 : c1 - 1)),
+                                                vtlo::Trim_Both(Sub(text, c1 + 1, c2 == 0 ? 0 : c2 - 1)),
+                                                vtlo::Trim_Both(From(text, c2 + 1))};
     for (int i = 1; i <= 3; ++i) {
         std::array<float, 3> row{0.0f, 0.0f, 0.0f};
         Legacy_Read_Op_Component(parts[static_cast<std::size_t>(i - 1)], vtlo::Vec_View<float>(row), letters);
@@ -281,8 +269,23 @@ void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::V
     }
     std::string mat_text = work.substr(0, p);
     std::string org_text = work.substr(p + 1);
-    if (mat_text.find(letters[0]) == std::string::npos) std::swap(mat_text, org_text);
+    const bool exchanged = mat_text.find(letters[0]) == std::string::npos;
+    if (exchanged) std::swap(mat_text, org_text);
 
+    // A basis term is a number read whole times one axis letter: a term
+    // the matrix reader would pass over or take in part is refused first,
+    // naming it, the matrix and origin left as they were. (A matrix without
+    // the first letter written first is taken for the origin, whose reading
+    // refuses its letters.)
+    const auto has_letter = [&](const std::string& part) {
+        return part.find_first_of(std::string_view(letters.data(), 3)) != std::string::npos;
+    };
+    const bool matrix_first = exchanged && !has_letter(mat_text) && has_letter(org_text);
+    if (const std::string why = matrix_first ? std::string() : vtlo::Setting_Basis_Fault(mat_text, Letters_Of(letters), sep, 3);
+        !why.empty()) {
+        Set_Error(" => Wrong setting! " + why + ": " + std::string(vtlo::Trim_Both(text)));
+        return;
+    }
     Legacy_Clear_String_Error();
     Legacy_Get_Mat_From_Symb(mat_text, m, letters);
     if (Legacy_Text_Error) {

@@ -268,13 +268,15 @@ void Legacy_Scan_Number_Field(int32_t kind, std::string& line, int32_t n, int32_
 // --- Matrices in axis letters and settings -----------------------------------
 // Component i of a text such as "a-b,a+b,c" or "-y,x-y,z" is row i of a 3x3
 // matrix; the three letters (compared exactly) name columns 1, 2 and 3. Terms
-// without a letter (translations) are skipped. Failures set the text module's
+// without a letter (translations) are skipped, but not in a setting's basis,
+// which refuses them. Failures set the text module's
 // error record (Legacy_Text_Error) with the messages below; nothing stops.
 using Axis_Letters = std::array<char, 3>;
 
 // One coefficient or origin component, read whole: blank or "+" gives 1,
-// "-" gives -1, "p/q" of two integers is p over q, else a decimal (sign,
-// digits with an optional point, an optional exponent of E or D). Anything
+// "-" gives -1, "p/q" of two integers is p over q (divided as read, then held
+// in single precision), else a decimal (sign, digits with an optional point,
+// an optional exponent of E or D). Anything
 // else ("1/4 1/4", "1/2/2", "1 2", "1.5/2", "1.0+2", "nan", "inf", a value
 // beyond single precision) gives 0 and " The provided symbol is illegal: "
 // with the piece that failed: the numerator or the denominator (a zero one
@@ -282,9 +284,12 @@ using Axis_Letters = std::array<char, 3>;
 // clears it.
 void Legacy_Read_Fraction(std::string_view text, float& value);
 // One component into row(1..3) (set to zero first): terms split at the signs
-// outside double quotes, at most three of them ("x-y", "-x/2+z", "2x/3").
-// A letter found in two terms, or more than three terms: the illegal-symbol
-// message with the component. Sets the record on failure, never clears it.
+// outside double quotes (an exponent's sign excepted: 1e-3x is 0.001x), at
+// most three of them ("x-y", "-x/2+z", "2x/3"); blanks between the pieces of
+// a term are passed over. A letter found in two terms, or more than three
+// terms: the illegal-symbol message with the component; digits after the
+// letter ("2x1") or across a blank ("1 2x"): with the term. Sets the record
+// on failure, never clears it.
 void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, const Axis_Letters& letters);
 // The three comma-separated components (first and last comma) into the rows
 // of m; all three are read even after a failure. Clears the record on entry.
@@ -300,10 +305,19 @@ void Legacy_Get_Symb_From_Mat(vtlo::Mat_View<const float> m, vtlo::Fixed_String&
 // matrix setting...: ", " Bad origin setting...: " (not two commas) and
 // " Bad origing setting...: <message> :: <origin text>"; a text holding a
 // '*' is refused first, the matrix and origin left as they were: " => Wrong
-// setting! A '*' is no part of a setting: <text>"; a coefficient of 2^24 or
-// more in size (which single precision holds rounded) is refused once the
-// matrix is read, the origin left as it was, with the line of
-// Legacy_Setting_Coefficient_Message.
+// setting! A '*' is no part of a setting: <text>"; a basis term is one number
+// read whole times one axis letter, or the setting is refused naming the
+// term, the matrix and origin left as they were: " => Wrong setting! The
+// basis term <term> <why>: <text>", why "has no axis letter a, b or c (an
+// origin shift follows the ';')" (a component that is a lone 0 is a zero
+// row), "has digits after its axis letter", "holds an exponent (a
+// coefficient is an integer, a fraction or a decimal)", "has digits across
+// a blank", "holds a number of 16777216 or more in size, which single
+// precision cannot hold" (a side of a fraction), or " => Wrong setting! The
+// basis vector <vector> has a sign with no term after it: <text>"; a
+// coefficient of 2^24 or more in size (which single precision holds
+// rounded) is refused once the matrix is read, the origin left as it was,
+// with the line of Legacy_Setting_Coefficient_Message.
 void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::Vec_View<float> origin,
                          std::optional<std::string_view> descriptor = std::nullopt);
 // The size from which single precision no longer holds every integer, and

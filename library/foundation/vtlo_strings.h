@@ -200,9 +200,13 @@ std::string Short_Vector_String(Vec_View<const float> v);
 std::string Linear_Symbol_From_Matrix(Mat_View<const float> m, std::string_view letters);
 
 // A number text back into a real: blank -> 0, "+" -> 1, "-" -> -1, "n/d" ->
-// n / d, else the free-form value. Unreadable parts (and a zero denominator)
-// give 0 with ierr = 1 and " The provided symbol is illegal: " followed by the
-// offending part (for a zero denominator, the whole text).
+// n / d (divided as read, then held in single precision), else the decimal
+// value. Each number is read whole (a sign, digits with an optional point,
+// an optional exponent; blanks around it): "1/4 1/4", "1/2/2", "1 2",
+// "nan", "inf" and a value beyond single precision are unreadable.
+// Unreadable parts (and a zero denominator) give 0 with ierr = 1 and " The
+// provided symbol is illegal: " followed by the offending part (for a zero
+// denominator, the whole text).
 float Real_From_Fraction_String(std::string_view text);
 
 // True when the whole text is one integer: a sign and digits, with blanks
@@ -258,9 +262,11 @@ int32_t Format_Width(std::string_view format);
 
 // One linear expression in three letters into its three coefficients:
 // "a/2-b" -> (0.5, -1, 0). Terms without a letter are skipped; the expression
-// is cut into terms at every "+" and "-". A letter met twice: ierr = 1 and
-// " The provided symbol is illegal: " + expression (coefficients found before
-// stay); an unreadable coefficient: 0 and Real_From_Fraction_String's error.
+// is cut into terms at every "+" and "-" but an exponent's (1e-3a is one
+// term). A letter met twice: ierr = 1 and " The provided symbol is illegal: "
+// + expression (coefficients found before stay); digits after the letter
+// ("2a1") or across a blank ("1 2a"): the same with the term; an unreadable
+// coefficient: 0 and Real_From_Fraction_String's error.
 std::array<float, 3> Coefficients_From_Expression(std::string_view expression, std::string_view letters);
 
 // Three comma-separated expressions into the rows of a 3x3 matrix (row i =
@@ -275,7 +281,12 @@ Matrix<float> Matrix_From_Linear_Symbol(std::string_view symbol, std::string_vie
 // (;) is present in the input string:" + symbol; " Bad matrix setting...: " +
 // the basis part's message (also put in front of an error already set on
 // entry); " Bad origin setting...: " + origin part; " Bad origing
-// setting...: " + message + " :: " + origin part.
+// setting...: " + message + " :: " + origin part. A basis term is one number
+// read whole times one letter (runtime/vtlo_setting_terms.h): a term without
+// a letter, digits after the letter or across a blank, an exponent or a
+// fraction of a number single precision cannot hold is refused first,
+// " => Wrong setting! The basis term <term> <why>: <symbol>", the origin
+// left as it was.
 void Parse_Transformation(std::string_view symbol, Mat_View<float> mat,
                           std::optional<Vec_View<float>> origin = std::nullopt,
                           std::optional<std::string_view> letters = std::nullopt);

@@ -1,5 +1,6 @@
 // Fractions and symbol strings: reals as integer or fraction texts, vectors
 // and matrices as symbol texts, and number texts read back.
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 #include "runtime/vtlo_convert.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_listread.h"
+#include "runtime/vtlo_setting_terms.h"
 
 namespace vtlo {
 
@@ -103,11 +105,16 @@ void drop_plus_of_first(std::string& s, std::string_view pair) {
     s.erase(p + (pair[0] == '+' ? 0 : 1), 1);
 }
 
-// Free-form read of one real: false when nothing readable is there.
-bool read_real(std::string_view s, float& x) {
-    x = 0.0f;
-    const List_Result r = List_Read(s, x);
-    return r.ok() && r.values >= 1;
+// One decimal number read whole (blanks around it): false for a text that
+// holds more ("1 2", "2/2") or a value beyond single precision.
+bool read_real(std::string_view s, double& x) {
+    x = 0.0;
+    if (!Decimal_Text_Shape(s)) return false;
+    double v = 0.0;
+    const List_Result r = List_Read(s, v);
+    if (!r.ok() || r.values != 1 || !(std::fabs(v) <= static_cast<double>(FLT_MAX))) return false;
+    x = v;
+    return true;
 }
 
 void illegal(std::string_view part) { Set_Error_Msg(1, std::string(" The provided symbol is illegal: ") + std::string(part)); }
@@ -151,10 +158,12 @@ float Real_From_Fraction_String(std::string_view text) {
     if (t.empty()) return 0.0f;
     if (t == "+") return 1.0f;
     if (t == "-") return -1.0f;
+    // Each number is read whole ("1/4 1/4" is no 1/4, "1/2/2" no 1/2, "1 2"
+    // no 1), a fraction divided as read and held in single precision once.
     const auto slash = t.find('/');
     if (slash != std::string_view::npos) {
         const std::string_view num_part = t.substr(0, slash), den_part = t.substr(slash + 1);
-        float num = 0.0f, den = 0.0f;
+        double num = 0.0, den = 0.0;
         if (!read_real(num_part, num)) {
             illegal(num_part);
             return 0.0f;
@@ -165,14 +174,20 @@ float Real_From_Fraction_String(std::string_view text) {
         }
         // A zero denominator is no number text of ours: refused rather than
         // turned into an infinity or a NaN.
-        if (den == 0.0f) {
+        if (den == 0.0 || !(std::fabs(num / den) <= static_cast<double>(FLT_MAX))) {
             illegal(t);
             return 0.0f;
         }
-        return num / den;
+        return static_cast<float>(num / den);
     }
+    // (a decimal read as single precision reads it, at once)
     float x = 0.0f;
-    if (!read_real(t, x)) {
+    bool whole = Decimal_Text_Shape(t);
+    if (whole) {
+        const List_Result r = List_Read(t, x);
+        whole = r.ok() && r.values == 1 && std::isfinite(x);
+    }
+    if (!whole) {
         illegal(t);
         return 0.0f;
     }

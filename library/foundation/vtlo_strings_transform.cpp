@@ -8,6 +8,7 @@
 
 #include "foundation/vtlo_globals.h"
 #include "foundation/vtlo_strings.h"
+#include "runtime/vtlo_setting_terms.h"
 
 namespace vtlo {
 
@@ -23,32 +24,6 @@ void wrap_message(std::string_view prefix, std::string_view suffix = {}) {
     Set_Error_Msg(Lib_Error.ierr, std::string(prefix) + std::string(Trim_Right(Lib_Error.msg)) + std::string(suffix));
 }
 
-// The expression cut into terms at every sign outside double quotes: a "+"
-// is dropped from its term, a "-" stays in front of it.
-std::vector<std::string> split_terms(std::string_view e) {
-    std::vector<int32_t> plus, minus;
-    int32_t np = 0, nm = 0;
-    Get_Separator_Pos(e, '+', plus, np);
-    Get_Separator_Pos(e, '-', minus, nm);
-    std::vector<std::size_t> signs;  // 0-based positions
-    for (int32_t i = 0; i < np; ++i) signs.push_back(static_cast<std::size_t>(plus[static_cast<std::size_t>(i)] - 1));
-    for (int32_t i = 0; i < nm; ++i) signs.push_back(static_cast<std::size_t>(minus[static_cast<std::size_t>(i)] - 1));
-    std::sort(signs.begin(), signs.end());
-    std::vector<std::string> terms;
-    if (signs.empty()) {
-        terms.emplace_back(e);
-        return terms;
-    }
-    if (signs[0] > 0) terms.emplace_back(e.substr(0, signs[0]));
-    for (std::size_t k = 0; k < signs.size(); ++k) {
-        const std::size_t q = signs[k];
-        const std::size_t end = k + 1 < signs.size() ? signs[k + 1] : e.size();
-        const std::size_t start = e[q] == '+' ? q + 1 : q;
-        terms.emplace_back(e.substr(start, end - start));
-    }
-    return terms;
-}
-
 // Writes m into the part of the view that exists.
 void store(Mat_View<float> mat, const Matrix<float>& m) {
     for (int i = 1; i <= mat.rows() && i <= 3; ++i)
@@ -59,24 +34,36 @@ void store(Mat_View<float> mat, const Matrix<float>& m) {
 
 std::array<float, 3> Coefficients_From_Expression(std::string_view expression, std::string_view letters) {
     std::array<float, 3> c{0.0f, 0.0f, 0.0f};
-    const std::string_view e = Trim_Right(expression);
+    const std::string_view e = Trim_Both(expression);
     if (e.empty()) return c;
     const std::string abc = Fixed_Text(letters, 3);
     bool used[3] = {false, false, false};
-    for (const std::string& raw : split_terms(e)) {
+    // cut at every sign outside double quotes but an exponent's (1e-3a is
+    // one term)
+    std::vector<std::string_view> terms;
+    Setting_Vector_Terms(e, abc, terms);
+    for (const std::string_view raw : terms) {
+        // two numbers apart are no number: packed, "1 2a" read as 12a
+        if (Digits_Across_Blank(raw)) {
+            illegal(Trim_Both(raw));
+            return c;
+        }
         std::string term = Without_Blanks(raw);
         std::size_t p = std::string::npos;
-        int j = 0;
-        for (; j < 3; ++j) {
-            p = term.find(abc[static_cast<std::size_t>(j)]);
-            if (p != std::string::npos) break;
-        }
-        if (j == 3) continue;  // a constant term contributes nothing
+        const int k = Setting_Term_Letter(term, abc, p);
+        if (k == 0) continue;  // a constant term contributes nothing
+        const int j = k - 1;
         if (used[j]) {
             illegal(e);
             return c;
         }
         used[j] = true;
+        // digits after the letter are no part of its coefficient: with the
+        // letter blanked, "2a1" read as 21a
+        if (p + 1 < term.size() && ((term[p + 1] >= '0' && term[p + 1] <= '9') || term[p + 1] == '.')) {
+            illegal(term);
+            return c;
+        }
         const bool slash_after = p + 1 < term.size() && term[p + 1] == '/';
         bool one;
         if (p == 0)
@@ -106,7 +93,7 @@ Matrix<float> Matrix_From_Linear_Symbol(std::string_view symbol, std::string_vie
         e[2] = s.substr(c2 + 1);
     }
     for (int i = 1; i <= 3; ++i) {
-        const std::array<float, 3> row = Coefficients_From_Expression(Without_Blanks(e[i - 1]), letters);
+        const std::array<float, 3> row = Coefficients_From_Expression(e[i - 1], letters);
         for (int j = 1; j <= 3; ++j) m(i, j) = row[static_cast<std::size_t>(j - 1)];
     }
     return m;
@@ -133,7 +120,20 @@ void Parse_Transformation(std::string_view symbol, Mat_View<float> mat, std::opt
         return;
     }
     std::string_view basis = w.substr(0, at), shift = w.substr(at + 1);
-    if (basis.find(abc[0]) == std::string_view::npos) std::swap(basis, shift);
+    const bool exchanged = basis.find(abc[0]) == std::string_view::npos;
+    if (exchanged) std::swap(basis, shift);
+
+    // A basis term is one number read whole times one letter: a term the
+    // expressions would pass over or take in part is refused first, naming
+    // it, the origin left as it was. (A basis without the first letter
+    // written first is taken for the origin, whose reading refuses its
+    // letters.)
+    const bool basis_first = exchanged && basis.find_first_of(abc) == std::string_view::npos &&
+                             shift.find_first_of(abc) != std::string_view::npos;
+    if (const std::string why = basis_first ? std::string() : Setting_Basis_Fault(basis, abc, sep); !why.empty()) {
+        Set_Error_Msg(1, " => Wrong setting! " + why + ": " + std::string(Trim_Both(symbol)));
+        return;
+    }
 
     store(mat, Matrix_From_Linear_Symbol(basis, abc));
     if (Lib_Error.ierr != 0) wrap_message(" Bad matrix setting...: ");

@@ -254,8 +254,12 @@ std::string Get_Setting_Symb_R(Mat_View<const float> mat, Vec_View<const float> 
 
 // Parses an operator ("x,y,z", "-y,x,z+1/4,-1", "x1,x2,-x3,x1+x4+1/2") or a
 // setting ("a-b,a+b,c;1/2,0,0") into the d x d matrix mat (d = its number of
-// rows, 2 to 11). Clears Lib_Error first; a failure sets flag, ierr 1 and the
-// message, and prints the matrix of a singular operator.
+// rows, 2 to 11). Every number is read whole: digits across a blank ("1 2"),
+// digits after an axis name ("2x1") and, in a setting, a term of a basis
+// vector without an axis name ("c+1/2": the origin follows the ";") or a
+// basis vector ending in a sign ("c+") are refused, naming why ("Error in the symbol of the operator (digits across
+// a blank): ..."). Clears Lib_Error first; a failure sets flag, ierr 1 and
+// the message, and prints the matrix of a singular operator.
 void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* time_inv = nullptr);
 // d an operator text needs: 0 without a comma, else commas + 1 when the last
 // component reads as an integer (time reversal), commas + 2 otherwise.

@@ -88,13 +88,23 @@ std::vector<int32_t> comma_positions(std::string_view w) {
 }
 
 // The terms of one component: each starts at a sign (or at the start) and
-// runs to the next sign; a trailing sign is dropped.
-std::vector<std::string> split_terms(const std::string& comp) {
+// runs to the next sign; a trailing sign is dropped. The sign of an exponent
+// (1e-3: an E or D after a digit, where no axis name is that letter) opens
+// no term: the term is refused whole, never read as 1e and -3.
+std::vector<std::string> split_terms(const std::string& comp, const char* const* names, int count) {
     std::vector<std::string> terms;
     if (comp.empty()) return terms;
+    auto exponent_letter = [&](char c) {
+        if (c != 'e' && c != 'E' && c != 'd' && c != 'D') return false;
+        for (int k = 0; k < count; ++k)
+            if (names[k][0] == c && names[k][1] == '\0') return false;
+        return true;
+    };
     std::vector<std::size_t> signs;
     for (std::size_t k = 0; k < comp.size(); ++k)
-        if (comp[k] == '+' || comp[k] == '-') signs.push_back(k);
+        if ((comp[k] == '+' || comp[k] == '-') &&
+            !(k >= 2 && exponent_letter(comp[k - 1]) && comp[k - 2] >= '0' && comp[k - 2] <= '9'))
+            signs.push_back(k);
     if (signs.empty()) {
         terms.push_back(comp);
         return terms;
@@ -107,6 +117,18 @@ std::vector<std::string> split_terms(const std::string& comp) {
         terms.push_back(comp.substr(a, b - a));
     }
     return terms;
+}
+
+// Whether two digits stand on either side of blanks ("1 2", "x/2 2"): with
+// the blanks taken out they were read as one number.
+bool digits_across_blank(std::string_view text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9' || text[i + 1] != ' ') continue;
+        std::size_t k = i + 1;
+        while (k < text.size() && text[k] == ' ') ++k;
+        if (k < text.size() && text[k] >= '0' && text[k] <= '9') return true;
+    }
+    return false;
 }
 
 // The 8-character field of one element in the print of a singular matrix.
@@ -219,9 +241,14 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
         fail(std::string(Prefix) + "Error in the dimension of the symbol operator: the matrix is not square");
         return;
     }
-    if (read_usual_symbol(symb, mat, time_inv)) return;
     const std::string raw(symb);
     const std::string input(Trim_Right(symb));
+    // A number is read whole: digits apart are no number ("1 2" was 12).
+    if (digits_across_blank(symb)) {
+        fail(std::string(Prefix) + "Error in the symbol of the operator (digits across a blank): " + input);
+        return;
+    }
+    if (read_usual_symbol(symb, mat, time_inv)) return;
 
     // notation
     const char* const* names = Names_Xyz;
@@ -341,8 +368,13 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
         const std::size_t end = static_cast<std::size_t>(commas[static_cast<std::size_t>(j - 1)] - 1);
         const std::string comp = w.substr(start, end - start);
         start = end + 1;
+        // A basis vector ends in a term ("c+" was read as c).
+        if (setting && !comp.empty() && (comp.back() == '+' || comp.back() == '-')) {
+            fail(std::string(Prefix) + "Error in the symbol of the operator (a sign with no term after it): " + input);
+            return;
+        }
         bool seen[12] = {};
-        for (const std::string& term : split_terms(comp)) {
+        for (const std::string& term : split_terms(comp, names, d - 1)) {
             int axis = 0;
             std::size_t p = std::string::npos;
             for (int k = 0; k < d - 1 && axis == 0; ++k) {
@@ -355,12 +387,25 @@ void Get_Mat_From_Symb(std::string_view symb, Mat_View<RATIONAL> mat, int32_t* t
                 col = axis;
                 const std::string before = term.substr(0, p);
                 const std::string after = term.substr(p + std::string(names[axis - 1]).size());
+                // Digits after the name are no part of its coefficient
+                // ("2x1" read as 21x).
+                if (!after.empty() && after[0] >= '0' && after[0] <= '9') {
+                    fail(std::string(Prefix) + "Error in the symbol of the operator (digits after an axis name): " +
+                         input);
+                    return;
+                }
                 if (p == 0)
                     text = "1" + after;
                 else if (before.back() == '+' || before.back() == '-')
                     text = before + "1" + after;
                 else
                     text = before + after;
+            } else if (setting) {
+                // A basis vector holds no translation: the term took the
+                // place of the origin's component ("c+1/2" moved the origin).
+                fail(std::string(Prefix) +
+                     "Error in the symbol of the operator (a term of a basis vector without an axis name): " + input);
+                return;
             } else {
                 text = term;
             }

@@ -153,6 +153,18 @@ TEST(RealFromFractionString, ValuesAndMessages) {
         {"1/0", 0.0f, 1, " The provided symbol is illegal: 1/0"},
         {"0/0", 0.0f, 1, " The provided symbol is illegal: 0/0"},
         {"-3/0.0  ", 0.0f, 1, " The provided symbol is illegal: -3/0.0"},
+        // one number read whole, a fraction divided as read: "1/4 1/4" was
+        // 1/4, "1/2/2" 1/2, "1 2" 1, 33554431/3 11184811 (its numerator held
+        // in single precision first)
+        {"1/4 1/4", 0.0f, 1, " The provided symbol is illegal: 4 1/4"},
+        {"1/2/2", 0.0f, 1, " The provided symbol is illegal: 2/2"},
+        {"1 2", 0.0f, 1, " The provided symbol is illegal: 1 2"},
+        {"nan", 0.0f, 1, " The provided symbol is illegal: nan"},
+        {"inf", 0.0f, 1, " The provided symbol is illegal: inf"},
+        {"1e39", 0.0f, 1, " The provided symbol is illegal: 1e39"},
+        {"1.0+2", 0.0f, 1, " The provided symbol is illegal: 1.0+2"},
+        {"33554431/3", 11184810.0f, 0, ""},
+        {" 1 / 2 ", 0.5f, 0, ""},
     };
     for (const auto& c : cases) {
         Clear_Error();

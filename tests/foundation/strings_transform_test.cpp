@@ -58,6 +58,12 @@ TEST(CoefficientsFromExpression, Terms) {
         {"-a+b-c", "abc", {-1, 1, -1}, ""},
         {"b/3-c/3+a", "abc", {1, third, -third}, ""},
         {"a+-c", "abc", {1, 0, -1}, ""},       // the "+-" that the symbol writer may leave
+        // an exponent's sign opens no term (1e-3a was the terms 1e and -3a);
+        // digits after the letter or across a blank are no coefficient
+        {"1e-3a+b", "abc", {0.001f, 1, 0}, ""},
+        {"2a1", "abc", {0, 0, 0}, " The provided symbol is illegal: 2a1"},
+        {"1 2a", "abc", {0, 0, 0}, " The provided symbol is illegal: 1 2a"},
+        {"b-a/2 2", "abc", {0, 1, 0}, " The provided symbol is illegal: -a/2 2"},
         // cut at every sign: four terms
         {"a+b+c+1/2", "abc", {1, 1, 1}, ""},
         {"1/2-a+b-c", "abc", {-1, 1, -1}, ""},
@@ -114,8 +120,6 @@ TEST(ParseTransformation, SettingsAndOrigins) {
         {"1/2,0,0;a,b,c", {}, Identity, {0.5f, 0, 0}, ""},       // the parts change roles
         {"0,0,1/4;a,b,c", {}, Identity, {0, 0, 0.25f}, ""},
         {"a,b,c;1/2,0,", {}, Identity, {0.5f, 0, 0}, ""},        // an empty piece is 0
-        {"a+1/2,b,c;0,0,0", {}, Identity, {0, 0, 0}, ""},         // constants ignored
-        {"a+b+c+1/2,b,c;0,0,0", {}, {{{1, 1, 1}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}, ""},
         // letters and separator given, in upper case too
         {"x+y,z,x|1/4,0,0", std::string("xyz|"), {{{1, 1, 0}, {0, 0, 1}, {1, 0, 0}}}, {0.25f, 0, 0}, ""},
         {"A,B,C;0,0,0", std::string("ABC;"), Identity, {0, 0, 0}, ""},
@@ -139,6 +143,40 @@ TEST(ParseTransformation, SettingsAndOrigins) {
         // both parts bad: the origin wrapper goes around the matrix wrapper
         {"a+a,b,c;q,0,0", {}, Identity, {0, 0, 0},
          " Bad origing setting...:  The provided symbol is illegal: q :: q,0,0"},
+        // a number of the origin read whole (1/4 1/4 was 1/4, 1/2/2 was 1/2,
+        // 1 2 was 1)
+        {"a,b,c;1/4 1/4,0,0", {}, Identity, {0, 0, 0},
+         " Bad origing setting...:  The provided symbol is illegal: 4 1/4 :: 1/4 1/4,0,0"},
+        {"a,b,c;1/2/2,0,0", {}, Identity, {0, 0, 0},
+         " Bad origing setting...:  The provided symbol is illegal: 2/2 :: 1/2/2,0,0"},
+        {"a,b,c;1 2,0,0", {}, Identity, {0, 0, 0},
+         " Bad origing setting...:  The provided symbol is illegal: 1 2 :: 1 2,0,0"},
+        {"a,b,c;nan,0,0", {}, Identity, {0, 0, 0},
+         " Bad origing setting...:  The provided symbol is illegal: nan :: nan,0,0"},
+        {"a,b,c;1e-3, 0.5 ,1.5d0", {}, Identity, {0.001f, 0.5f, 1.5f}, ""},
+        // a basis term is one number read whole times one letter: a term
+        // without a letter (constants were passed over: a+1/2 read as a),
+        // an exponent (its sign split the term: 1e-3c read as -3c), digits
+        // after the letter or across a blank (2c1 and 1 2c read as 21c and
+        // 12c) are refused naming the term, the origin left as it was
+        {"a+1/2,b,c;0,0,0", {}, Zero, untouched,
+         " => Wrong setting! The basis term 1/2 has no axis letter a, b or c (an origin shift follows the ';'): "
+         "a+1/2,b,c;0,0,0"},
+        {"a+b+c+1/2,b,c;0,0,0", {}, Zero, untouched,
+         " => Wrong setting! The basis term 1/2 has no axis letter a, b or c (an origin shift follows the ';'): "
+         "a+b+c+1/2,b,c;0,0,0"},
+        {"a,b,1e-3c;0,0,0", {}, Zero, untouched,
+         " => Wrong setting! The basis term 1e-3c holds an exponent (a coefficient is an integer, a fraction or a "
+         "decimal): a,b,1e-3c;0,0,0"},
+        {"a,b,2c1;0,0,0", {}, Zero, untouched,
+         " => Wrong setting! The basis term 2c1 has digits after its axis letter: a,b,2c1;0,0,0"},
+        {"a,b,1 2c;0,0,0", {}, Zero, untouched,
+         " => Wrong setting! The basis term 1 2c has digits across a blank: a,b,1 2c;0,0,0"},
+        {"x,y,z+1/4|0,0,0", std::string("xyz|"), Zero, untouched,
+         " => Wrong setting! The basis term 1/4 has no axis letter x, y or z (an origin shift follows the '|'): "
+         "x,y,z+1/4|0,0,0"},
+        {"a, b - 1/2 a, 2 c;0,0,0", {}, {{{1, 0, 0}, {-0.5f, 1, 0}, {0, 0, 2}}}, {0, 0, 0}, ""},
+        {"a,b,-c/2;0,0,0", {}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, -0.5f}}}, {0, 0, 0}, ""},
     };
     for (const auto& c : cases) {
         Clear_Error();

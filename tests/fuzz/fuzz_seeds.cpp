@@ -184,7 +184,9 @@ void legacy_seeds() {
          {std::string("\xe3\0", 2) + "a-b,a+b,2c;1/16,0,1/8", std::string("\x4b\0", 2) + "a,-4333a+b,c;3/10,0,1/3",
           std::string("\x34\0", 2) + "49999b-5c,a,4539909b-454c;1/6,0,0", std::string("\x0d\x01", 2) + "a,b,2c;0,0,0",
           std::string("\xe4\0", 2) + "-a/2+b/2+c/2,a/2-b/2+c/2,a/2+b/2-c/2;1/4,0,0",
-          std::string("\x02\0", 2) + "a,b,c;1/64,31/64,1/32", std::string("\x4a\0", 2) + "a,b,10a+c;0,0,0"})
+          std::string("\x02\0", 2) + "a,b,c;1/64,31/64,1/32", std::string("\x4a\0", 2) + "a,b,10a+c;0,0,0",
+          std::string("\x7a\0", 2) + "a, b - 1/2 a, 2 c;1e-3,0,0", std::string("\x00\0", 2) + "1/2,0,0;b,c,b+c",
+          std::string("\x7a\x01", 2) + "a,b,1e+3c;0,0,0", std::string("\x10\0", 2) + "0.25a+b,a-b,c/2 2;0,0,0"})
         seed("legacy_nonconv_setting_fuzz", t);
 
     // twin laws on a unit or in memory (bit 0), listed with a cell (bit 1)
@@ -688,7 +690,7 @@ int main(int argc, char** argv) {
                           "2x,y,z,+1", "x,y,z-x/2,+1", "x,\"y,z", "P 4/n b m:1", "R -3 c:R", "Pnma::b,c,a",
                           "P2_1/c.9' UNI", "x,-y,z+1/2,-1;-x,-y,-z,+1", " P 4 2", "\t-P 2ybc", "P 2_1 2_1 2_1",
                           "14,", " 1*17", "P21\t21\t21", "2,junk_", "42/ _2", "14,P2_1/c", "14 / _", "14:",
-                          "P    1    21/c     1"})
+                          "P    1    21/c     1", "a, b - 1/2 a, 2 c;0,0,1/2", "a,b,c+1/2;0,0,0", "a,b,1 2c;0,0,0"})
         seed("symbols_fuzz", t);
     // the databases: the synthetic fixtures (the magnetic one cut short)
     {

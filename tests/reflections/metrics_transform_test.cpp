@@ -134,6 +134,16 @@ TEST(CellFromSetting, MatrixAndText) {
     EXPECT_EQ(n3.cell, (Vec3{0, 0, 0}));
     EXPECT_EQ(n3.GD, Mat3{});
     EXPECT_EQ(n3.CarType, "CA");
+    // a basis term read as another basis (1e-3c as -3c, c+1/2 as c) is
+    // refused naming it; the record stays at its defaults
+    for (const char* setting : {"a,b,1e-3c;0,0,0", "a,b,c+1/2;0,0,0", "a,b,2c1;0,0,0"}) {
+        n3 = tet;
+        Clear_Error();
+        CELL_FROM_SETTING_STRING(tet, setting, n3);
+        EXPECT_EQ(Lib_Error.ierr, 1) << setting;
+        EXPECT_EQ(Lib_Error.msg.rfind(" => Wrong setting! The basis term ", 0), 0u) << Lib_Error.msg;
+        EXPECT_EQ(n3.cell, (Vec3{0, 0, 0})) << setting;
+    }
     // an earlier error does not stop a good text
     Clear_Error();
     Set_Error_Msg(1, "earlier failure");

@@ -399,13 +399,36 @@ TEST(SymbolParsing, FailuresWithTheirMessages) {
         // a setting's number is read whole or refused, as the older
         // generation's setting reader now reads it: no part of "1/4 1/4" or
         // "1/2/2" is the number, and no "nan" or "inf" is one
-        {"a,b,c;1/4 1/4,0,0", 4, P + "Error in the symbol of the operator: a,b,c;1/4 1/4,0,0"},
+        {"a,b,c;1/4 1/4,0,0", 4, P + "Error in the symbol of the operator (digits across a blank): a,b,c;1/4 1/4,0,0"},
         {"a,b,c;1/2/2,0,0", 4, P + "Error in the symbol of the operator: a,b,c;1/2/2,0,0"},
         {"a,b,c;0,0,1/2/3", 4, P + "Error in the symbol of the operator: a,b,c;0,0,1/2/3"},
         {"a,b,2c/2/2;0,0,0", 4, P + "Error in the symbol of the operator: a,b,2c/2/2;0,0,0"},
         {"a,b,c;nan,0,0", 4, P + "Error in the symbol of the operator: a,b,c;nan,0,0"},
         {"a,b,c;0,inf,0", 4, P + "Error in the symbol of the operator: a,b,c;0,inf,0"},
         {"a,b,infc;0,0,0", 4, P + "Error in the symbol of the operator: a,b,infc;0,0,0"},
+        // a basis term is one number and one axis name, as the older
+        // generation's setting reader reads it: digits across a blank (1 2c
+        // and 1 2 read as 12c and 12, in operators too), digits after the
+        // name (2c1 as 21c) and a term without a name (c+1/2 moved the origin
+        // by its 1/2, 2c+3 by 3) are refused, and an exponent is no number
+        {"a,b,1 2c;0,0,0", 4, P + "Error in the symbol of the operator (digits across a blank): a,b,1 2c;0,0,0"},
+        {"a,b,c/2 2;0,0,0", 4, P + "Error in the symbol of the operator (digits across a blank): a,b,c/2 2;0,0,0"},
+        {"a,b,c;1 2,0,0", 4, P + "Error in the symbol of the operator (digits across a blank): a,b,c;1 2,0,0"},
+        {"x,y,1 2z", 4, P + "Error in the symbol of the operator (digits across a blank): x,y,1 2z"},
+        {"x,y,z+1 2", 4, P + "Error in the symbol of the operator (digits across a blank): x,y,z+1 2"},
+        {"a,b,2c1;0,0,0", 4, P + "Error in the symbol of the operator (digits after an axis name): a,b,2c1;0,0,0"},
+        {"a,b,2c3;0,0,0", 4, P + "Error in the symbol of the operator (digits after an axis name): a,b,2c3;0,0,0"},
+        {"2x1,y,z", 4, P + "Error in the symbol of the operator (digits after an axis name): 2x1,y,z"},
+        {"x,y,z2/3", 4, P + "Error in the symbol of the operator (digits after an axis name): x,y,z2/3"},
+        {"a,b,c+1/2;0,0,0", 4,
+         P + "Error in the symbol of the operator (a term of a basis vector without an axis name): a,b,c+1/2;0,0,0"},
+        {"a,b,2c+3;0,0,0", 4,
+         P + "Error in the symbol of the operator (a term of a basis vector without an axis name): a,b,2c+3;0,0,0"},
+        {"a,b,c+;0,0,0", 4, P + "Error in the symbol of the operator (a sign with no term after it): a,b,c+;0,0,0"},
+        {"a+x,b,c;0,0,0", 4,
+         P + "Error in the symbol of the operator (a term of a basis vector without an axis name): a+x,b,c;0,0,0"},
+        {"a,b,1e-3c;0,0,0", 4, P + "Error in the symbol of the operator: a,b,1e-3c;0,0,0"},
+        {"a,b,1e+3c;0,0,0", 4, P + "Error in the symbol of the operator: a,b,1e+3c;0,0,0"},
         // a double quote is no part of a symbol (the commas it opened once
         // counted towards the dimension but not among the component bounds)
         {"x,\"y,z", 4, P + "Error in the symbol of the operator: x,\"y,z"},

@@ -6,11 +6,16 @@
 // Then, for the notations "xyz" and "x1x2x3" and time reversal +1 and -1, the
 // symbol the writer gives and 1 when it parses back to the same operator
 // (matrix and time reversal), else 0.
+// A line "setting <text>" reads a setting ("a-b,a+b,c;1/2,0,0") into a 4 x 4
+// matrix and prints
+//   <ierr> | <message> | p11 p12 ... p33 | o1 o2 o3
+// the rows p the new basis vectors and o the origin, each entry n/d.
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "foundation/vtlo_globals.h"
+#include "runtime/vtlo_text.h"
 #include "symmetry/vtlo_gspacegroups.h"
 
 using namespace vtlo;
@@ -20,6 +25,18 @@ int main() {
     while (std::getline(std::cin, line)) {
         if (line.empty()) continue;
         Clear_Error();
+        if (line.rfind("setting ", 0) == 0) {
+            Rational_Matrix m(4, 4);
+            Get_Mat_From_Symb(line.substr(8), m);
+            auto q = [](const RATIONAL& e) { return std::to_string(e.numerator) + "/" + std::to_string(e.denominator); };
+            std::string out = std::to_string(Lib_Error.ierr) + " | " + std::string(Trim_Right(Lib_Error.msg)) + " |";
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j) out += " " + q(m(j, i));
+            out += " |";
+            for (int i = 1; i <= 3; ++i) out += " " + q(m(i, 4));
+            std::cout << out << "\n";
+            continue;
+        }
         SYMM_OPER_TYPE op = Get_Op_From_Symb(line);
         std::string out = std::to_string(Lib_Error.ierr) + " |";
         const int d = op.mat.rows();

@@ -73,12 +73,17 @@ TEST(LegacySettings, ReadFraction) {
         {"1e39", 0.0f, " The provided symbol is illegal: 1e39"},
         {"1/1000000000000000000000000000000000000000", 0.0f,
          " The provided symbol is illegal: 1000000000000000000000000000000000000000"},
+        // divided as read, then held once (the numerator held first made
+        // 33554431/3 read 11184811)
+        {"33554431/3", 11184810.0f, nullptr},
+        {"-100000001/4", -25000000.0f, nullptr},
+        {"1/16777217", static_cast<float>(1.0 / 16777217.0), nullptr},
     };
     for (const Case& c : cases) {
         Legacy_Clear_String_Error();
         float v = 99.0f;
         Legacy_Read_Fraction(c.text, v);
-        EXPECT_FLOAT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
         EXPECT_EQ(Legacy_Text_Error, c.message != nullptr) << c.text;
         if (c.message) {
             EXPECT_EQ(Message(), c.message) << c.text;
@@ -118,6 +123,17 @@ TEST(LegacySettings, ReadOpComponent) {
         {"xy", {0, 0, 0}, " The provided symbol is illegal: y"},
         {"x+y-z+1", {0, 0, 0}, " The provided symbol is illegal: x+y-z+1"},  // four terms
         {"-x+y-z+1", {0, 0, 0}, " The provided symbol is illegal: -x+y-z+1"},
+        // an exponent's sign opens no term (1e-3x was the terms 1e and -3x);
+        // digits after the letter or across a blank are no coefficient (2x1
+        // and 1 2x read as 21x and 12x)
+        {"1e-3x", {0.001f, 0, 0}, nullptr},
+        {"-1.5E+1y+z", {0, -15, 1}, nullptr},
+        {"x+1e-3", {1, 0, 0}, nullptr},
+        {"2x1", {0, 0, 0}, " The provided symbol is illegal: 2x1"},
+        {"y-2x3", {0, 1, 0}, " The provided symbol is illegal: -2x3"},
+        {"1 2x", {0, 0, 0}, " The provided symbol is illegal: 1 2x"},
+        {"x/2 2", {0, 0, 0}, " The provided symbol is illegal: x/2 2"},
+        {" - x / 2 + 2 y ", {-0.5f, 2, 0}, nullptr},
     };
     for (const Case& c : cases) {
         Legacy_Clear_String_Error();
@@ -288,7 +304,6 @@ TEST(LegacySettings, SettingsReadWhole) {
     const std::string coefficient =
         " => Wrong setting! A coefficient of 16777216 or more in size, which single precision cannot hold: ";
     const std::string s1 = coefficient + "100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0";
-    const std::string s2 = coefficient + "1e30a,b,c;0,0,0";
     const std::string s3 = coefficient + "16777216a,b,c;0,0,0";
     const Case cases[] = {
         {"a,b,c;1/4 1/4,0,0", " Bad origing setting...:  The provided symbol is illegal: 1/4 1/4 :: 1/4 1/4,0,0"},
@@ -299,12 +314,10 @@ TEST(LegacySettings, SettingsReadWhole) {
         {"a,b,c;nan,0,0", " Bad origing setting...:  The provided symbol is illegal: nan :: nan,0,0"},
         {"a,b,c;0,-inf,0", " Bad origing setting...:  The provided symbol is illegal: -inf :: 0,-inf,0"},
         {"a,b,infc;0,0,0", " Bad matrix setting...:  The provided symbol is illegal: inf"},
-        {"a,b,1e39c;0,0,0", " Bad matrix setting...:  The provided symbol is illegal: 1e39"},
         {"a,b,c;1.0+2,0,0", " Bad origing setting...:  The provided symbol is illegal: 1.0+2 :: 1.0+2,0,0"},
         {"a,b,c;16q22,0,0", " Bad origing setting...:  The provided symbol is illegal: 16q22 :: 16q22,0,0"},
         {"a,1.5/2b,c;0,0,0", " Bad matrix setting...:  The provided symbol is illegal: 1.5"},
         {"100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0", s1.c_str()},
-        {" 1e30a,b,c;0,0,0 ", s2.c_str()},
         {"16777216a,b,c;0,0,0", s3.c_str()},
         // read: the empty component stays 1; blanks around a number
         {"16777215a,b,c;0,0,0", nullptr, {{{16777215.0f, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
@@ -333,6 +346,100 @@ TEST(LegacySettings, SettingsReadWhole) {
     Legacy_Read_Setting("a,b,20000000c;1/2,0,0", vtlo::Mat_View<float>(m), vtlo::Vec_View<float>(origin));
     EXPECT_TRUE(Legacy_Text_Error);
     EXPECT_EQ(origin, (std::array<float, 3>{9, 9, 9}));
+}
+
+// A basis term is one number read whole times one axis letter. The texts
+// below were read as another basis, with no error: an exponent's sign split
+// its term (1e-3c as -3c, 1e+3c as 3c, 1e-30a+b as -30a+b), a term without
+// a letter was passed over (c+1/2 and c+x as c), the digits on both sides of
+// the letter or of a blank were joined once the blanks were packed away (2c1
+// as 21c, 1 2c as 12c, c/2 2 as c/22), and a numerator was held in single
+// precision before the division (33554431c/3 as 11184811c). Each is refused
+// naming its term, the matrix and origin left as they were; the forms the
+// writer and the users write still read.
+TEST(LegacySettings, BasisTermsReadWhole) {
+    struct Case {
+        const char* text;
+        const char* term;  // nullptr: read, to rows and origin
+        const char* why;
+        Rows rows{};
+        std::array<float, 3> origin{};
+    };
+    const char* exponent = "holds an exponent (a coefficient is an integer, a fraction or a decimal)";
+    const char* no_letter = "has no axis letter a, b or c (an origin shift follows the ';')";
+    const char* after = "has digits after its axis letter";
+    const char* blank = "has digits across a blank";
+    const char* beyond = "holds a number of 16777216 or more in size, which single precision cannot hold";
+    const Case cases[] = {
+        {"a,b,1e-3c;0,0,0", "1e-3c", exponent},
+        {"a,b,1e+3c;0,0,0", "1e+3c", exponent},
+        {"a,b,1.5e-1c;0,0,0", "1.5e-1c", exponent},
+        {"a,1e-30a+b,c;0,0,0", "1e-30a", exponent},
+        {"a,b,1e+1c;0,0,0", "1e+1c", exponent},
+        {"a,b,2d0c;0,0,0", "2d0c", exponent},
+        {"A,B,1E3C;0,0,0", "1e3c", exponent},  // read lower-cased
+        {"a,b,1 2c;0,0,0", "1 2c", blank},
+        {"a,b,c/2 2;0,0,0", "c/2 2", blank},
+        {"a,b,1. 5c;0,0,0", "1. 5c", blank},
+        {"a,b,2c1;0,0,0", "2c1", after},
+        {"a,b,2c3;0,0,0", "2c3", after},
+        {"a,b,c1/2;0,0,0", "c1/2", after},
+        {"a,b,c+1/2;0,0,0", "1/2", no_letter},
+        {"a,b,2c+3;0,0,0", "3", no_letter},
+        {"a+x,b,c;0,0,0", "x", no_letter},
+        {"a,b+q,c;0,0,0", "q", no_letter},
+        {"a,b,c+1e;0,0,0", "1e", no_letter},
+        {"a,b,c+.;0,0,0", ".", no_letter},
+        {"a,b,-1/4+c;0,0,0", "-1/4", no_letter},
+        {"a,b,3;0,0,0", "3", no_letter},
+        {"a,b,-;0,0,0", "-", no_letter},
+        {"a,b,33554431c/3;0,0,0", "33554431c/3", beyond},
+        {"a,b,33554431/3c;0,0,0", "33554431/3c", beyond},
+        {"a,b,c/16777216;0,0,0", "c/16777216", beyond},
+        // read: blanks apart from the numbers, the forms of the writer, a
+        // lone zero (a singular matrix the changes refuse), an exponent of
+        // the origin
+        {"a, b, 2 c;0,0,0", nullptr, nullptr, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 2}}}},
+        {"a - b , - c / 2 , 1/2 a ;0,0,0", nullptr, nullptr, {{{1, -1, 0}, {0, 0, -0.5f}, {0.5f, 0, 0}}}},
+        {"a,b,16777215c/2;0,0,0", nullptr, nullptr, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 8388607.5f}}}},
+        {"a,b,16777213c/3;0,0,0", nullptr, nullptr, {{{1, 0, 0}, {0, 1, 0}, {0, 0, static_cast<float>(16777213.0 / 3.0)}}}},
+        {"a,0,c;0,0,0", nullptr, nullptr, {{{1, 0, 0}, {0, 0, 0}, {0, 0, 1}}}},
+        {"a,-0.0,c;0,0,0", nullptr, nullptr, {{{1, 0, 0}, {0, 0, 0}, {0, 0, 1}}}},
+        {"a,b,c;1e-3,0,1.5d1", nullptr, nullptr, Identity, {0.001f, 0, 15}},
+        {"0.25a+b,-4333a+b,c/3;0,0,0", nullptr, nullptr, {{{0.25f, 1, 0}, {-4333, 1, 0}, {0, 0, 1.0f / 3.0f}}}},
+        {"1/2,0,0;b,c,b+c", nullptr, nullptr, {{{0, 1, 0}, {0, 0, 1}, {0, 1, 1}}}, {0.5f, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Legacy_Set_String_Error("stale");
+        float m[3][3];
+        for (auto& r : m)
+            for (float& v : r) v = 9.0f;
+        std::array<float, 3> origin{9, 9, 9};
+        Legacy_Read_Setting(c.text, vtlo::Mat_View<float>(m), vtlo::Vec_View<float>(origin));
+        EXPECT_EQ(Legacy_Text_Error, c.term != nullptr);
+        if (c.term) {
+            EXPECT_EQ(Message(), std::string(" => Wrong setting! The basis term ") + c.term + " " + c.why + ": " + c.text);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) EXPECT_EQ(m[i][j], 9.0f) << i << j;
+            EXPECT_EQ(origin, (std::array<float, 3>{9, 9, 9}));
+            continue;
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) EXPECT_EQ(m[i][j], c.rows[i][j]) << i << j;
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(origin[k], c.origin[k]) << k;
+    }
+    // A sign with no term after it names its basis vector.
+    float m[3][3] = {};
+    std::array<float, 3> origin{};
+    const std::array<std::array<std::string, 2>, 2> signs{{{"a+,b,c;0,0,0", "a+"}, {"a,b+-c,c;0,0,0", "b+-c"}}};
+    for (const auto& [text, vector] : signs) {
+        Legacy_Read_Setting(text, vtlo::Mat_View<float>(m), vtlo::Vec_View<float>(origin));
+        EXPECT_EQ(Message(), " => Wrong setting! The basis vector " + vector + " has a sign with no term after it: " + text);
+    }
+    // A matrix without a written first is taken for the origin, as before.
+    Legacy_Read_Setting("-b-c,,-2b+2c;-3/16,7/4,0", vtlo::Mat_View<float>(m), vtlo::Vec_View<float>(origin));
+    EXPECT_EQ(Message(), " Bad origing setting...:  The provided symbol is illegal: -2b+2c :: -b-c,,-2b+2c");
 }
 
 // A setting given as numbers, written whole (a refusal names it so) and

@@ -1,6 +1,7 @@
 // Keyword readers of job files of the older structure-file module.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -213,7 +214,7 @@ TEST(JobItems, Transformation) {
     const std::array<float, 9> unit{1, 0, 0, 0, 1, 0, 0, 0, 1};
     const std::array<float, 9> unset9{Unset, Unset, Unset, Unset, Unset, Unset, Unset, Unset, Unset};
     const std::array<float, 3> unset3{Unset, Unset, Unset};
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"trans 1 0 0 0 1 0 0 0 1 0 0 0", "", unit, {0, 0, 0}},
         {"Trans 0 1 0 -1 0 0 0 0 2 0.5 0 0.25", "", {0, 1, 0, -1, 0, 0, 0, 0, 2}, {0.5f, 0, 0.25f}},
         {"trans a,b,c;0,0,0", "", unit, {0, 0, 0}},
@@ -234,7 +235,39 @@ TEST(JobItems, Transformation) {
         {"trans a,b,c;1 2,0,0", " Bad matrix/origin setting in string: a,b,c;1 2,0,0 ->  Bad origing setting...:  The provided symbol is illegal: 1 2 :: 1 2,0,0", unset9, unset3},
         {"trans a,b,c;nan,0,0", " Bad matrix/origin setting in string: a,b,c;nan,0,0 ->  Bad origing setting...:  The provided symbol is illegal: nan :: nan,0,0", unset9, unset3},
         {"trans 100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0", " Bad matrix/origin setting in string: 100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0 ->  => Wrong setting! A coefficient of 16777216 or more in size, which single precision cannot hold: 100030001a+10000b,10003a+b,3330000a+333b+c;0,0,0", unset9, unset3},
+        // a basis term read whole, as one number and one letter
+        {"trans a, b, 2 c;0,0,0", "", {1, 0, 0, 0, 1, 0, 0, 0, 2}, {0, 0, 0}},
+        {"trans a-b/2,0.25a+b,-c;1e-3,0,0", "", {1, -0.5f, 0, 0.25f, 1, 0, 0, 0, -1}, {0.001f, 0, 0}},
     };
+    // Basis terms that were read as another basis, with no error (1e-3c as
+    // -3c, c+1/2 as c, 2c1 as 21c, 1 2c as 12c, 33554431c/3 as 11184811c):
+    // the setting refused naming the term.
+    const std::string exponent = "holds an exponent (a coefficient is an integer, a fraction or a decimal)";
+    const std::string no_letter = "has no axis letter a, b or c (an origin shift follows the ';')";
+    const std::array<std::array<std::string, 3>, 16> basis_terms{{
+        {"a,b,1e-3c;0,0,0", "1e-3c", exponent},
+        {"a,b,1e+3c;0,0,0", "1e+3c", exponent},
+        {"a,b,1.5e-1c;0,0,0", "1.5e-1c", exponent},
+        {"a,1e-30a+b,c;0,0,0", "1e-30a", exponent},
+        {"a,b,1e+1c;0,0,0", "1e+1c", exponent},
+        {"a,b,1 2c;0,0,0", "1 2c", "has digits across a blank"},
+        {"a,b,c/2 2;0,0,0", "c/2 2", "has digits across a blank"},
+        {"a,b,2c1;0,0,0", "2c1", "has digits after its axis letter"},
+        {"a,b,2c3;0,0,0", "2c3", "has digits after its axis letter"},
+        {"a,b,c+1/2;0,0,0", "1/2", no_letter},
+        {"a,b,2c+3;0,0,0", "3", no_letter},
+        {"a+x,b,c;0,0,0", "x", no_letter},
+        {"a,b+q,c;0,0,0", "q", no_letter},
+        {"a,b,c+1e;0,0,0", "1e", no_letter},
+        {"a,b,c+.;0,0,0", ".", no_letter},
+        {"a,b,33554431c/3;0,0,0", "33554431c/3",
+         "holds a number of 16777216 or more in size, which single precision cannot hold"},
+    }};
+    for (const auto& [setting, term, why] : basis_terms)
+        cases.push_back({"trans " + setting,
+                         " Bad matrix/origin setting in string: " + setting + " ->  => Wrong setting! The basis term " +
+                             term + " " + why + ": " + setting,
+                         unset9, unset3});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         float m[3][3];

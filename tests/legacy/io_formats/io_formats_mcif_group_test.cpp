@@ -396,6 +396,9 @@ TEST(McifGroup, PropagationVectors) {
         {"k5 [0,,1/2]", true, "k5", {0.0f, 0.0f, 0.5f}},  // an empty component reads 0
         {"k6 [1 0 1/2]", true, "k6", {1.0f, 0.0f, 0.5f}},
         {"a_very_long_vector_label 1 2 3", false, "a_very_long_vector_label", {1.0f, 2.0f, 3.0f}},
+        // an exponent read whole (its sign split the component: 1e-1 read -1)
+        {"k7 0 0 1e-1", false, "k7", {0.0f, 0.0f, 0.1f}},
+        {"k8 [2.5E-1,0,-1d-2]", true, "k8", {0.25f, 0.0f, -0.01f}},
     };
     for (const Case& c : cases) {
         MCIF_SCAN_STATE s = Standard({"1 x,y,z,+1"});

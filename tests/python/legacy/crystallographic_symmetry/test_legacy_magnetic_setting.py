@@ -558,6 +558,37 @@ READ_WHOLE = [
     ("a,-4333a+b,c;3/10,0,1/3", INVERSE.format("a,-4333a+b,c;3/10,0,1/3")),
 ]
 
+# Basis terms that were read as another basis, with no error: an exponent's
+# sign split its term (1e-3c as -3c, 1e+3c as 3c, 1e+1c as c, 1e-30a as
+# -30a), a term without a letter was passed over (c+1/2 and 2c+3 as c and
+# 2c, a+x as a), the digits on both sides of the letter or of a blank were
+# joined (2c1 as 21c, 1 2c as 12c, c/2 2 as c/22), and a numerator was held
+# in single precision before the division (33554431c/3 as 11184811c): each
+# refused naming its term, through every caller. (setting, term, reason)
+EXPONENT = "holds an exponent (a coefficient is an integer, a fraction or a decimal)"
+NO_LETTER = "has no axis letter a, b or c (an origin shift follows the ';')"
+BASIS_TERMS = [
+    ("a,b,1e-3c;0,0,0", "1e-3c", EXPONENT),
+    ("a,b,1e+3c;0,0,0", "1e+3c", EXPONENT),
+    ("a,b,1.5e-1c;0,0,0", "1.5e-1c", EXPONENT),
+    ("a,1e-30a+b,c;0,0,0", "1e-30a", EXPONENT),
+    ("a,b,1e+1c;0,0,0", "1e+1c", EXPONENT),
+    ("a,b,1 2c;0,0,0", "1 2c", "has digits across a blank"),
+    ("a,b,c/2 2;0,0,0", "c/2 2", "has digits across a blank"),
+    ("a,b,2c1;0,0,0", "2c1", "has digits after its axis letter"),
+    ("a,b,2c3;0,0,0", "2c3", "has digits after its axis letter"),
+    ("a,b,c+1/2;0,0,0", "1/2", NO_LETTER),
+    ("a,b,2c+3;0,0,0", "3", NO_LETTER),
+    ("a+x,b,c;0,0,0", "x", NO_LETTER),
+    ("a,b+q,c;0,0,0", "q", NO_LETTER),
+    ("a,b,c+1e;0,0,0", "1e", NO_LETTER),
+    ("a,b,c+.;0,0,0", ".", NO_LETTER),
+    ("a,b,33554431c/3;0,0,0", "33554431c/3",
+     "holds a number of 16777216 or more in size, which single precision cannot hold"),
+]
+READ_WHOLE += [(setting, f" => Wrong setting! The basis term {term} {why}: {setting}")
+               for setting, term, why in BASIS_TERMS]
+
 
 def sheared(n):
     """a,b,-na+c;0,0,0"""
@@ -838,3 +869,18 @@ def test_random_settings_against_the_exact_change(tool, seed):
         else:
             magnetic_refusal_is_real(ans, setting, ops, lattice, (uni, setting))
     assert accepted > len(cases) // 10
+
+
+def test_an_exponent_is_no_other_basis(tool):
+    # a,b,1e+3c was read as a,b,3c: the change of P4_2nm1' (UNI 848) gave
+    # the group of the tripled cell, where a,b,1000c is refused for its
+    # cell. Now it is refused naming its term, the record left fresh.
+    ops, lattice = group_of(848)
+    settings = ["a,b,1e+3c;0,0,0", "a,b,3c;0,0,0", "a,b,1000c;0,0,0"]
+    out = tool(TOOL, input_text="".join(request(s, "-", 0, ops, lattice) for s in settings)).splitlines()
+    exponent, tripled, thousand = (parse_answer(line) for line in out)
+    assert (exponent["err"], exponent["message"]) == ("1", f" => Wrong setting! The basis term 1e+3c {EXPONENT}: "
+                                                            "a,b,1e+3c;0,0,0")
+    assert (exponent["num_lattice"], exponent["multiplicity"], exponent["ops"]) == (0, 0, [])
+    assert tripled["err"] == "0" and tripled["multiplicity"] == 3 * len(ops)
+    assert thousand["message"] == CELL.format(1000, "a,b,1000c;0,0,0")

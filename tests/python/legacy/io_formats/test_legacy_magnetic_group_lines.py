@@ -271,3 +271,19 @@ def test_mdx_blank_line_is_an_operator_line(tmp_path, meridex):
     g = read(tmp_path, meridex, [(lines, 1, len(lines), "mdx")])[0]
     assert not g["error"] and g["multiplicity"] == 2
     assert g["ops"][0]["rot"] == ID and g["ops"][1]["rot"] == (0,) * 9  # the third line is not read
+
+
+def test_setting_basis_terms_read_whole(tmp_path, meridex):
+    # A job file's SHUBNIKOV line and a description block give their setting
+    # to the setting reader: a basis term that was read as another basis
+    # (1e-3c as -3c, 2c1 as 21c, c+1/2 as c) refuses the setting, naming it.
+    from test_legacy_magnetic_setting import BASIS_TERMS
+    blocks, wants = [], []
+    for setting, term, why in BASIS_TERMS:
+        blocks.append(([f"SHUBNIKOV 1023 setting: {setting} ! job file"], 1, 1, "vtl"))
+        blocks.append(([DB_BLOCK[0], f"Transform to standard: {setting} <--nonmagnetic"] + DB_BLOCK[2:], 1, 4,
+                       "database"))
+        wants += [f" => Wrong setting! The basis term {term} {why}: {setting}"[:150].rstrip()] * 2
+    for (lines, *_), want, g in zip(blocks, wants, read(tmp_path, meridex, blocks)):
+        assert g["symm_error"] and g["symm_message"] == want, (lines, g["message"], g["symm_message"])
+        assert g["ops"] == [], lines

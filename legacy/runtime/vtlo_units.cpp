@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include "runtime/vtlo_platform.h"
+
 namespace vtlo {
 
 namespace {
@@ -193,7 +195,17 @@ Unit_Status Open_Unit(int32_t unit, std::string_view path, Unit_Action action, U
     if (there && action == Unit_Action::Read && !S_ISREG(sb.st_mode))
         return fail(Unit_Err_Not_Regular, unit, "cannot read " + name + ": no regular file");
     errno = 0;
-    std::FILE* f = std::fopen(name.c_str(), mode);
+    std::FILE* f = nullptr;
+    if (action == Unit_Action::Read) {
+        f = std::fopen(name.c_str(), mode);
+    } else {
+        // a file made or written is writable for the users the folder lets write
+        (void)Open_Shared(name, [&](int* fd) {
+            f = std::fopen(name.c_str(), mode);
+            *fd = f ? ::fileno(f) : -1;
+            return f != nullptr;
+        });
+    }
     if (!f) return fail_errno(unit, "cannot open " + name);
     if (::fstat(fileno(f), &sb) != 0) {
         Unit_Status st = fail_errno(unit, "cannot open " + name);

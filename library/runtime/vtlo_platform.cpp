@@ -129,12 +129,186 @@ std::string Working_Folder() {
 bool Make_Directories(std::string_view path) {
     std::string_view p = Trim_Right(path);
     if (p.empty()) return false;
+    namespace fs = std::filesystem;
     std::error_code ec, made;
-    std::filesystem::create_directories(std::string(p), made);
-    if (std::filesystem::is_directory(std::string(p), ec)) return true;
+    // the folders this call makes, innermost first
+    std::vector<fs::path> missing;
+    for (fs::path at = fs::path(std::string(p)).lexically_normal(); !at.empty(); at = at.parent_path()) {
+        if (fs::exists(fs::symlink_status(at, ec)) || at == at.parent_path()) break;
+        if (!at.filename().empty() && at.filename() != "." && at.filename() != "..") missing.push_back(at);
+    }
+    fs::create_directories(std::string(p), made);
+    if (fs::is_directory(std::string(p), ec)) {
+        // outermost first: each folder shares what its own folder, shared
+        // by then, gives
+        for (auto at = missing.rbegin(); at != missing.rend(); ++at) (void)Share_With_Folder(at->string(), Shared_Folder_Bits);
+        return true;
+    }
     // why, for the caller's message
     errno = made && made.category() == std::generic_category() ? made.value() : ENOTDIR;
     return false;
+}
+
+// ---- Files and folders a run makes in a folder others may write ----
+
+namespace {
+
+// The name without the separators at its end (the root stays "/").
+std::string Without_End_Separators(std::string_view path) {
+    std::string name(path);
+    while (name.size() > 1 && is_sep(name.back())) name.pop_back();
+    return name;
+}
+
+// The folder that holds the name: what comes before its last separator
+// (the root for "/x"), else the working folder.
+std::string Folder_Holding(const std::string& name) {
+    std::string dir = Without_End_Separators(Path_Directory(Without_End_Separators(name)));
+    return dir.empty() ? std::string(".") : dir;
+}
+
+// What a refusal of the path may come from: the node of the name itself,
+// then the folder the name gives (none for a bare name: the working folder
+// is not this run's to have made).
+std::vector<std::string> Shared_Candidates(const std::string& path) {
+    const std::string name = Without_End_Separators(path);
+    std::vector<std::string> out{name};
+    if (!Path_Directory(name).empty()) out.push_back(Folder_Holding(name));
+    return out;
+}
+
+// The bits a node of another user lacks that its folder shares: 0 for a
+// node that is not a regular file or a folder, or that lacks none.
+unsigned Bits_Not_Shared(const std::string& name, const File_Node& node) {
+    using K = File_Node::Kind;
+    if (node.kind != K::Regular && node.kind != K::Folder) return 0;
+    const unsigned wanted = node.kind == K::Folder ? Shared_Folder_Bits : Shared_File_Bits;
+    return Folder_Shared_Bits(Folder_Holding(name), wanted) & ~node.mode;
+}
+
+// Whether a refusal (`error`) of the path may come from a file or folder of
+// another user that its run has just made and is giving its mode: one made
+// or changed in the last second that lacks the bits its folder shares.
+bool Shared_Mode_Pending(const std::string& path, int error) {
+    if (error != EACCES && error != EPERM) return false;
+    const int64_t now = Wall_Time_Ns();
+    for (const std::string& name : Shared_Candidates(path)) {
+        const File_Node node = Node_Of(name.c_str());
+        if (!node.exists || node.owner == Own_User()) continue;
+        if ((Bits_Not_Shared(name, node) & 0222u) != 0 && now - node.status_ns < 1000000000LL) return true;
+    }
+    return false;
+}
+
+// "g+w", "g+rw,o+rw": the chmod of the bits.
+std::string Chmod_Words(unsigned bits) {
+    std::string out;
+    for (const auto& [who, shift] : {std::pair<char, int>{'g', 3}, {'o', 0}}) {
+        const unsigned b = (bits >> shift) & 7u;
+        if (b == 0) continue;
+        if (!out.empty()) out += ',';
+        out += who;
+        out += '+';
+        if (b & 4u) out += 'r';
+        if (b & 2u) out += 'w';
+        if (b & 1u) out += 'x';
+    }
+    return out;
+}
+
+}  // namespace
+
+unsigned Folder_Shared_Bits(const std::string& folder, unsigned wanted) {
+    const File_Node f = Node_Of(folder.empty() ? "." : folder.c_str(), true);
+    if (f.kind != File_Node::Kind::Folder) return 0;
+    const unsigned users = ((f.mode & 020u) ? 070u : 0u) | ((f.mode & 002u) ? 007u : 0u);
+    return wanted & users;
+}
+
+bool Share_Open_With_Folder(int fd, const std::string& path, unsigned wanted) {
+    const File_Node node = Node_Of_Open(fd);
+    if (!node.exists) return false;
+    using K = File_Node::Kind;
+    // a link of the name leads to a file of another folder, which this
+    // folder's sharing does not rule
+    if (Node_Of(Without_End_Separators(path).c_str()).kind == K::Link) return true;
+    const unsigned add = Folder_Shared_Bits(Folder_Holding(path), wanted) & ~node.mode;
+    if (add == 0) return true;
+    if ((node.kind != K::Regular && node.kind != K::Folder) || node.owner != Own_User()) return false;
+    return ::fchmod(fd, static_cast<mode_t>(node.mode | add)) == 0;
+}
+
+bool Share_With_Folder(const std::string& path, unsigned wanted) {
+    const std::string name = Without_End_Separators(path);
+    const File_Node node = Node_Of(name.c_str());
+    using K = File_Node::Kind;
+    if (!node.exists) return false;
+    if (node.kind == K::Link) return true;
+    if ((Folder_Shared_Bits(Folder_Holding(name), wanted) & ~node.mode) == 0) return true;
+    if ((node.kind != K::Regular && node.kind != K::Folder) || node.owner != Own_User()) return false;
+    // changed through a file opened on the node that was looked at, so that
+    // a name made another meanwhile is not followed
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const unsigned add = Folder_Shared_Bits(Folder_Holding(name), wanted) & ~node.mode;
+        return ::chmod(name.c_str(), static_cast<mode_t>(node.mode | add)) == 0;
+    }
+    const bool ok = Node_Of_Open(fd).same_file(node) && Share_Open_With_Folder(fd, name, wanted);
+    ::close(fd);
+    return ok;
+}
+
+bool Open_Shared(const std::string& path, const std::function<bool(int* fd)>& open, unsigned wanted) {
+    // a file or folder another user's run has just made is given its mode
+    // at once: its open is tried again, up to about a fifth of a second
+    for (int attempt = 0;; ++attempt) {
+        int fd = -1;
+        errno = 0;
+        if (open(&fd)) {
+            (void)(fd >= 0 ? Share_Open_With_Folder(fd, path, wanted) : Share_With_Folder(path, wanted));
+            errno = 0;
+            return true;
+        }
+        const int err = errno;
+        if (attempt >= 20 || !Shared_Mode_Pending(path, err)) {
+            errno = err;
+            return false;
+        }
+        Sleep_Milliseconds(10);
+    }
+}
+
+int Open_Shared_File(const std::string& path, int flags) {
+    int made = -1;
+    (void)Open_Shared(path, [&](int* fd) {
+        made = *fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(Shared_File_Bits));
+        return made >= 0;
+    });
+    return made;
+}
+
+std::string Not_Shared_Note(const std::string& path, int error) {
+    if (error != EACCES && error != EPERM) return {};
+    for (const std::string& name : Shared_Candidates(path)) {
+        const File_Node node = Node_Of(name.c_str());
+        if (!node.exists) continue;
+        if (node.owner == Own_User()) return {};
+        const unsigned missing = Bits_Not_Shared(name, node);
+        if ((missing & 0222u) == 0) continue;
+        const bool g = (missing & 070u) != 0, o = (missing & 007u) != 0;
+        const std::string who = g && o ? "the folder's group and other users" : g ? "the folder's group" : "the folder's other users";
+        return "; " + name + " is a " + (node.kind == File_Node::Kind::Folder ? "folder" : "file") + " of " +
+               User_Words(node.owner) + " that " + who + " may not write: its owner may make it " +
+               (g && !o ? "group-writable" : "writable for them") + " (chmod " + Chmod_Words(missing) + " " + name +
+               "), or remove it";
+    }
+    return {};
+}
+
+std::string User_Words(unsigned uid) {
+    const std::string name = User_Name(uid);
+    return name.empty() ? "the user of uid " + std::to_string(uid)
+                        : "user " + name + " (uid " + std::to_string(uid) + ")";
 }
 
 bool Is_Regular_File(std::string_view path) {
@@ -252,7 +426,7 @@ int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_
 
     int out_fd = -1;
     if (!stdout_file.empty()) {
-        out_fd = ::open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        out_fd = Open_Shared_File(stdout_file, O_WRONLY | O_CREAT | O_TRUNC);
         if (out_fd < 0) {
             set_error(error, "Run_Program: cannot open " + stdout_file + " for writing: " + std::strerror(errno));
             return -1;
@@ -661,7 +835,7 @@ std::string Write_Failure_Probe(const std::string& path) {
 
 std::string Write_Failure_Reason(const std::string& path, int error) {
     std::string reason = Write_Failure_Probe(path);
-    if (reason.empty() && error != 0) reason = System_Reason(error);
+    if (reason.empty() && error != 0) reason = System_Reason(error) + Not_Shared_Note(path, error);
     return reason;
 }
 

@@ -10,7 +10,9 @@
 #include <memory>
 #include <mutex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "runtime/vtlo_platform.h"
 
@@ -199,12 +201,20 @@ Unit_Status Open_Unit(int32_t unit, std::string_view path, Unit_Action action, U
     if (action == Unit_Action::Read) {
         f = std::fopen(name.c_str(), mode);
     } else {
-        // a file made or written is writable for the users the folder lets write
-        (void)Open_Shared(name, [&](int* fd) {
-            f = std::fopen(name.c_str(), mode);
-            *fd = f ? ::fileno(f) : -1;
-            return f != nullptr;
-        });
+        // a file made or written is writable for the users the folder lets
+        // write (the flags of the stream's mode)
+        const int flags = action == Unit_Action::Create      ? O_RDWR | O_CREAT | O_EXCL
+                          : action == Unit_Action::Overwrite ? O_RDWR | O_CREAT | O_TRUNC
+                                                             : O_RDWR | O_CREAT | O_APPEND;
+        const int fd = Open_Shared_File(name, flags);
+        if (fd >= 0) {
+            f = ::fdopen(fd, action == Unit_Action::Append ? "a+b" : "w+b");
+            if (!f) {
+                const int err = errno;
+                ::close(fd);
+                errno = err;
+            }
+        }
     }
     if (!f) return fail_errno(unit, "cannot open " + name);
     if (::fstat(fileno(f), &sb) != 0) {

@@ -126,26 +126,83 @@ std::string Working_Folder() {
     return ec ? std::string(".") : here.string();
 }
 
+namespace {
+
+std::string Folder_Holding(const std::string& name);
+
+// Makes the one folder `name` (its folder there): where that folder shares
+// its bits, the new one is made under a hidden name of its own, given them,
+// and only then named, so that no run of another user finds it without them
+// (and makes a file in it that its sharing would not reach). False, errno
+// set, when it is not there afterwards.
+bool Make_One_Folder(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (Folder_Shared_Bits(Folder_Holding(name), Shared_Folder_Bits) == 0) {
+        if (::mkdir(name.c_str(), 0777) == 0 || (errno == EEXIST && fs::is_directory(name, ec))) return true;
+        return false;
+    }
+    static std::atomic<unsigned> count{0};
+    std::string base = Path_Filename(name);
+    if (base.size() > 200) base.resize(200);
+    std::string made;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = Path_Directory(name) + "." + base + ".dir" + std::to_string(::getpid()) + "_" + std::to_string(++count);
+        if (::mkdir(made.c_str(), 0777) == 0) break;
+        if (errno != EEXIST) return false;
+        made.clear();
+    }
+    if (made.empty()) return false;
+    (void)Share_With_Folder(made, Shared_Folder_Bits);
+    if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    const int err = errno;
+    ::rmdir(made.c_str());
+    if (err == EEXIST) {
+        // another run made it meanwhile
+        if (fs::is_directory(name, ec)) return true;
+        errno = EEXIST;
+        return false;
+    }
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) {
+        errno = err;
+        return false;
+    }
+    // a file system that names nothing this way: made, then given its bits
+    if (::mkdir(name.c_str(), 0777) == 0) {
+        (void)Share_With_Folder(name, Shared_Folder_Bits);
+        return true;
+    }
+    return errno == EEXIST && fs::is_directory(name, ec);
+}
+
+}  // namespace
+
 bool Make_Directories(std::string_view path) {
     std::string_view p = Trim_Right(path);
     if (p.empty()) return false;
     namespace fs = std::filesystem;
-    std::error_code ec, made;
-    // the folders this call makes, innermost first
+    std::error_code ec;
+    // the folders missing, innermost first
     std::vector<fs::path> missing;
     for (fs::path at = fs::path(std::string(p)).lexically_normal(); !at.empty(); at = at.parent_path()) {
         if (fs::exists(fs::symlink_status(at, ec)) || at == at.parent_path()) break;
         if (!at.filename().empty() && at.filename() != "." && at.filename() != "..") missing.push_back(at);
     }
-    fs::create_directories(std::string(p), made);
-    if (fs::is_directory(std::string(p), ec)) {
-        // outermost first: each folder shares what its own folder, shared
-        // by then, gives
-        for (auto at = missing.rbegin(); at != missing.rend(); ++at) (void)Share_With_Folder(at->string(), Shared_Folder_Bits);
-        return true;
+    // outermost first: each takes what its own folder, made by then, shares
+    int err = 0;
+    for (auto at = missing.rbegin(); at != missing.rend() && err == 0; ++at)
+        if (!Make_One_Folder(at->string())) err = errno;
+    if (fs::is_directory(std::string(p), ec)) return true;
+    if (err == 0) {
+        // a name the walk above does not take apart (one with ".." that
+        // climbs over a link, say)
+        std::error_code made;
+        fs::create_directories(std::string(p), made);
+        if (fs::is_directory(std::string(p), ec)) return true;
+        err = made && made.category() == std::generic_category() ? made.value() : ENOTDIR;
     }
     // why, for the caller's message
-    errno = made && made.category() == std::generic_category() ? made.value() : ENOTDIR;
+    errno = err;
     return false;
 }
 
@@ -258,7 +315,10 @@ bool Share_With_Folder(const std::string& path, unsigned wanted) {
     return ok;
 }
 
-bool Open_Shared(const std::string& path, const std::function<bool(int* fd)>& open, unsigned wanted) {
+namespace {
+
+// Open_Shared without making the file first.
+bool Open_And_Share(const std::string& path, const std::function<bool(int* fd)>& open, unsigned wanted) {
     // a file or folder another user's run has just made is given its mode
     // at once: its open is tried again, up to about a fifth of a second
     for (int attempt = 0;; ++attempt) {
@@ -278,7 +338,67 @@ bool Open_Shared(const std::string& path, const std::function<bool(int* fd)>& op
     }
 }
 
+}  // namespace
+
+int Create_Shared_File(const std::string& path) {
+    const std::string folder = Folder_Holding(path);
+    const unsigned bits = Folder_Shared_Bits(folder, Shared_File_Bits);
+    const int flags = O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
+    if (bits != 0) {
+        // made without a name, given its bits, then named: no run finds the
+        // name without them, and a run killed meanwhile leaves nothing
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(Shared_File_Bits));
+        if (fd >= 0) {
+            const File_Node node = Node_Of_Open(fd);
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            if (node.exists && ::fchmod(fd, static_cast<mode_t>(node.mode | bits)) == 0 &&
+                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return fd;
+            const int err = errno;
+            ::close(fd);
+            // the name is taken, or the folder refuses it: as an open would say
+            if (err == EEXIST || err == EACCES || err == EPERM || err == ENOSPC || err == EDQUOT || err == EROFS ||
+                err == ENAMETOOLONG) {
+                errno = err;
+                return -1;
+            }
+        }
+        // a file system without files made so (or no /proc): made under its
+        // name, then given its bits
+    }
+    int made = -1;
+    (void)Open_And_Share(path, [&](int* fd) {
+        made = *fd = ::open(path.c_str(), flags, static_cast<mode_t>(Shared_File_Bits));
+        return made >= 0;
+    }, Shared_File_Bits);
+    return made;
+}
+
+bool Open_Shared(const std::string& path, const std::function<bool(int* fd)>& open, unsigned wanted) {
+    // a file not there yet is made first, with its bits, so that the open
+    // finds it with them (Create_Shared_File); another run may make it
+    // meanwhile
+    if (wanted == Shared_File_Bits && Folder_Shared_Bits(Folder_Holding(path), wanted) != 0 &&
+        !Node_Of(Without_End_Separators(path).c_str()).exists) {
+        const int err = errno;
+        const int fd = Create_Shared_File(path);
+        if (fd >= 0) ::close(fd);
+        errno = err;
+    }
+    return Open_And_Share(path, open, wanted);
+}
+
 int Open_Shared_File(const std::string& path, int flags) {
+    if ((flags & O_CREAT) && (flags & O_EXCL)) {
+        const int fd = Create_Shared_File(path);
+        if (fd < 0 || (flags & O_ACCMODE) == O_WRONLY) return fd;
+        // made to be read too: opened again so
+        const int again = ::open(path.c_str(), (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC);
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return again;
+    }
     int made = -1;
     (void)Open_Shared(path, [&](int* fd) {
         made = *fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(Shared_File_Bits));

@@ -97,19 +97,29 @@ bool Share_With_Folder(const std::string& path, unsigned wanted = Shared_File_Bi
 // The same for the open file `fd`, made or opened at `path`.
 bool Share_Open_With_Folder(int fd, const std::string& path, unsigned wanted = Shared_File_Bits);
 
+// Makes the new file `path` (refused, EEXIST, when the name stands for
+// anything, a link too), open for writing: where its folder shares bits it
+// is made without a name, given them, and only then named, so that no run
+// finds the name without them and a run killed meanwhile leaves nothing (a
+// file system that cannot make files so: made, then given them). -1, errno
+// set, when it could not.
+int Create_Shared_File(const std::string& path);
+
 // Opens `path` to be written through `open` (an fopen, a stream's open, an
-// open(2): it returns whether the file is open, errno telling why not), and
-// gives the file the bits its folder shares (Share_With_Folder; `open`
-// sets `*fd` when it has a descriptor, else -1). An open refused
-// (EACCES, EPERM) for a file or folder of the path that another user's run
-// has just made, and gives its mode at once, is tried again, a few times.
-// False, errno set, when the file was not opened.
+// open(2) that may make the file but need not: it returns whether the file
+// is open, errno telling why not), and gives the file the bits its folder
+// shares (Share_With_Folder; `open` sets `*fd` when it has a descriptor,
+// else -1). A file not there yet is made first (Create_Shared_File), so the
+// open finds it with its bits. An open refused (EACCES, EPERM) for a file
+// or folder of the path that another user's run has just made, and gives
+// its mode at once, is tried again, a few times. False, errno set, when the
+// file was not opened.
 bool Open_Shared(const std::string& path, const std::function<bool(int* fd)>& open,
                  unsigned wanted = Shared_File_Bits);
 
-// Opens (open(2) with `flags`, O_CLOEXEC added; made with Shared_File_Bits
-// before the mask when O_CREAT is given) through Open_Shared; -1 with errno
-// when it could not.
+// Opens (open(2) with `flags`, O_CLOEXEC added) through Open_Shared, or,
+// with O_CREAT and O_EXCL, makes the file through Create_Shared_File; -1
+// with errno when it could not.
 int Open_Shared_File(const std::string& path, int flags);
 
 // The words that follow the system's reason where a write or the making of

@@ -132,9 +132,10 @@ bool Make_Temp(const std::string& target, std::string& temp, int& slot, std::str
     for (int attempt = 0; attempt < 100 && making.may_go(); ++attempt) {
         const std::string name = Next_Temp_Beside(target) + host;
         const int s = Result_Register(name);
-        // writable for the users the folder lets write, as the result it becomes
+        // writable for the users the folder lets write, as the result it
+        // becomes, from the moment it has its name
         int fd = -1;
-        if (s >= 0) (void)Open_Shared(name, [&](int* made) { return (*made = fd = Create_Exclusive(name, Shared_File_Bits)) >= 0; });
+        if (s >= 0) fd = Create_Shared_File(name);
         const int err = s < 0 ? ENAMETOOLONG : errno;
         if (fd >= 0) {
             Close_File(fd);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/vtlo_platform.h"
 #include "tests/support/child_process.h"
@@ -119,6 +120,22 @@ TEST(SharedFolder, WhatARunMakesTakesItsFoldersBitsWhateverTheMask) {
             EXPECT_EQ(Mode_Of(d / f), static_cast<int>(0644 | (folder & 066))) << f << " in " << std::oct << folder;
         for (const char* f : {"a", "a/b", "a/b/c"})
             EXPECT_EQ(Mode_Of(d / f), static_cast<int>(0755 | (folder & 077) | setgid)) << f << " in " << std::oct << folder;
+        // nothing left of how they were made
+        EXPECT_EQ(test_support::hidden_in(d), std::vector<std::string>{}) << std::oct << folder;
+
+        // a name that stands is not made again: a file, a link (to
+        // nothing), a file where a folder is asked for
+        fs::create_symlink("nowhere", d / "link");
+        for (const char* f : {"log", "link"}) {
+            errno = 0;
+            EXPECT_EQ(Create_Shared_File((d / f).string()), -1) << f;
+            EXPECT_EQ(errno, EEXIST) << f;
+        }
+        EXPECT_FALSE(fs::exists(d / "nowhere"));
+        errno = 0;
+        EXPECT_FALSE(Make_Directories((d / "log/sub").string()));
+        EXPECT_EQ(errno, ENOTDIR);
+        EXPECT_EQ(test_support::hidden_in(d), std::vector<std::string>{}) << std::oct << folder;
     }
 }
 

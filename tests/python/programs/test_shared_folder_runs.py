@@ -14,7 +14,13 @@ beside Tarvo's and TarvoLegacy's):
   first part (never once its commit record stands), then a run of each user
   again: every run exits 0 but the killed one, the appended files hold the
   lines of the runs that finished once each (the killed run's once or not
-  at all), and nothing is left hidden.
+  at all), and nothing is left hidden;
+- a file or folder the first user made otherwise (by hand, or an older
+  build, under the mask 022: Tarvo's listing and ellipse folder,
+  TarvoLegacy's debug listing, Ombrix's log and marker folder, Ortel's
+  scratch file, Tunor's log): the second user's run stops with the one line
+  that names it, its owner and the way out, and once the owner has taken it
+  (made it group-writable, or removed it) the run goes on.
 
 Real users need root: an ordinary user's run skips these (the rule itself
 is held for every user by test_shared_folder_modes.py)."""
@@ -24,6 +30,7 @@ import pathlib
 import random
 import shutil
 import signal
+import subprocess
 import tempfile
 import threading
 import time
@@ -216,3 +223,59 @@ def test_each_user_of_a_group_goes_on_after_the_other(group_folder, name, masks)
         return ""
     failures = trials(TRIALS, trial)
     assert failures == [], "\n".join(failures)
+
+
+# ---- A file or folder made otherwise ----
+
+def owners_way(name, kind):
+    return (f"{name} is a {kind} of the user of uid {FIRST_UID} that the folder's group may not write: its owner may "
+            f"make it group-writable (chmod g+w {name}), or remove it")
+
+
+NOT_PUT = "; none of the results of this run was put in place"
+# what the first user left in the group's folder (by hand, or an older build
+# under the mask 022) -> (the program, the name, a file or a folder, the
+# line of the second user's run)
+MADE_OTHERWISE = {
+    "Tarvo's listing": ("Tarvo", "r.ans", "file", "  -> Cannot Open r.ans as Mode: Unknown: Permission denied; "
+                        + owners_way("r.ans", "file") + NOT_PUT),
+    "Tarvo's ellipse folder": ("Tarvo", "Ellipsoids", "folder", " => Error writing Ellipsoids/001002_2d.elp: "
+                               "Permission denied; " + owners_way("Ellipsoids", "folder") + NOT_PUT),
+    "TarvoLegacy's debug listing": ("TarvoLegacy", "debug.inf", "file", "  -> Cannot Open debug.inf as Mode: Unknown: "
+                                    "Permission denied; " + owners_way("debug.inf", "file") + NOT_PUT),
+    "Ombrix's log": ("Ombrix", "synth.log", "file", " => Ombrix stopped!: open_files: cannot open the file synth.log: "
+                     "Permission denied; " + owners_way("synth.log", "file") + NOT_PUT),
+    "Ombrix's marker folder": ("Ombrix", "Markers", "folder", " => Ombrix stopped!: write_markers: cannot write the "
+                               "file Markers/scan_01.mrk: Permission denied; " + owners_way("Markers", "folder")
+                               + NOT_PUT),
+    "Ortel's scratch file": ("Ortel", "PROGRAM_QEV_UB.tmp", "file", " !!! Error writing PROGRAM_QEV_UB.tmp: "
+                             "Permission denied; " + owners_way("PROGRAM_QEV_UB.tmp", "file") + NOT_PUT + " !!!"),
+    "Tunor's log": ("Tunor", "job.log", "file", " => Tunor stopped!: Error! The log file job.log cannot be created: "
+                    "Permission denied; " + owners_way("job.log", "file")),
+}
+
+
+@pytest.mark.parametrize("way", ["made group-writable", "removed"])
+@pytest.mark.parametrize("case", list(MADE_OTHERWISE))
+def test_a_file_or_folder_made_otherwise_is_named_with_its_owner_and_the_way_out(group_folder, case, way):
+    """The second user's run stops with the one line that names it, its
+    owner and the way out; its owner takes the way out, and the run goes on."""
+    program, name, kind, line = MADE_OTHERWISE[case]
+    first = privilege.group_member_command(FIRST_UID, GROUP, 0o022)
+    users = Users(MASKS["022 then 002"])
+    d = group_folder / "run"
+    d.mkdir()
+    args = CASES[program]["job"](d)
+    for_the_group(d)
+    made = subprocess.run([*first, "mkdir" if kind == "folder" else "touch", name], cwd=d, capture_output=True,
+                          text=True)
+    assert made.returncode == 0, made.stderr
+    assert not os.stat(d / name).st_mode & 0o020
+    rc, out = users.run(PROGRAMS.get(program, program_of(program)), d, args, 1)
+    assert rc == 1, out[-3000:]
+    assert [x for x in out.splitlines() if "its owner may" in x] == [line], out[-3000:]
+    mended = subprocess.run([*first, *(["chmod", "g+w"] if way == "made group-writable" else ["rm", "-r"]), name],
+                            cwd=d, capture_output=True, text=True)
+    assert mended.returncode == 0, mended.stderr
+    rc, out = users.run(PROGRAMS.get(program, program_of(program)), d, args, 1)
+    assert rc == 0, out[-3000:]

@@ -407,7 +407,7 @@ int Open_Shared_File(const std::string& path, int flags) {
     return made;
 }
 
-std::string Not_Shared_Note(const std::string& path, int error) {
+std::string Not_Shared_Note(const std::string& path, int error, bool removable) {
     if (error != EACCES && error != EPERM) return {};
     for (const std::string& name : Shared_Candidates(path)) {
         const File_Node node = Node_Of(name.c_str());
@@ -416,11 +416,13 @@ std::string Not_Shared_Note(const std::string& path, int error) {
         const unsigned missing = Bits_Not_Shared(name, node);
         if ((missing & 0222u) == 0) continue;
         const bool g = (missing & 070u) != 0, o = (missing & 007u) != 0;
-        const std::string who = g && o ? "the folder's group and other users" : g ? "the folder's group" : "the folder's other users";
+        const std::string who = g && o ? "the folder's group and other users"
+                                : g    ? "the folder's group"
+                                       : "the folder's other users";
         return "; " + name + " is a " + (node.kind == File_Node::Kind::Folder ? "folder" : "file") + " of " +
                User_Words(node.owner) + " that " + who + " may not write: its owner may make it " +
                (g && !o ? "group-writable" : "writable for them") + " (chmod " + Chmod_Words(missing) + " " + name +
-               "), or remove it";
+               ")" + (removable ? ", or remove it" : "");
     }
     return {};
 }

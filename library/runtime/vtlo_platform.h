@@ -129,7 +129,9 @@ int Open_Shared_File(const std::string& path, int flags);
 // folder the path names that holds it. "; r.ans is a file of user alice (uid
 // 1001) that the folder's group may not write: its owner may make it
 // group-writable (chmod g+w r.ans), or remove it"; "" for any other case.
-std::string Not_Shared_Note(const std::string& path, int error);
+// Without `removable` (a file whose old lines the run appends to: removing
+// it would lose them) the way out is the chmod alone.
+std::string Not_Shared_Note(const std::string& path, int error, bool removable = true);
 
 // The user of an id in words: "user alice (uid 1001)", or "the user of uid
 // 4242" for one the system's user database does not name.

@@ -122,7 +122,9 @@ bool Copy_Into(const std::string& from, int fd, char& last, std::uint64_t skip =
 
 // The bits a result made at `name` is given by its folder's sharing, beside
 // those of the target it replaces.
-unsigned Shared_Bits_Of(const std::string& name) { return Folder_Shared_Bits(Result_Folder_Of(name), Shared_File_Bits); }
+unsigned Shared_Bits_Of(const std::string& name) {
+    return Folder_Shared_Bits(Result_Folder_Of(name), Shared_File_Bits);
+}
 
 // Makes a new temporary of `target`, registered for the handler before it
 // exists: its name and slot, or false with `reason` the system's.
@@ -168,7 +170,10 @@ bool Fill_Append(const std::string& target, const std::string& temp, const std::
         ++own_from;
     }
     if (ok && !tail.empty()) ok = Copy_Into(tail, fd, last, skip);
-    if (!ok && reason.empty()) reason = errno != 0 ? System_Reason(errno) : "it is not a regular file";
+    // another user's file that the run may not read (made under the mask
+    // 077, say) is named with its owner; its lines are not to be lost
+    if (const int err = errno; !ok && reason.empty())
+        reason = err != 0 ? System_Reason(err) + Not_Shared_Note(target, err, false) : "it is not a regular file";
     return Close_File(fd) && ok;
 }
 

@@ -59,7 +59,8 @@ std::string Group_Folder(const fs::path& dir, unsigned mode = 02775) {
     if (!closed.empty())
         return closed + " is closed to other users, whose files this test makes: run the tests in a temporary folder "
                         "(TMPDIR) that every user may pass through";
-    if (::chown(dir.c_str(), 0, Group) != 0 || ::chmod(dir.c_str(), mode) != 0) return "cannot give " + dir.string() + " to the group";
+    if (::chown(dir.c_str(), 0, Group) != 0 || ::chmod(dir.c_str(), mode) != 0)
+        return "cannot give " + dir.string() + " to the group";
     return {};
 }
 
@@ -119,7 +120,8 @@ TEST(SharedFolder, WhatARunMakesTakesItsFoldersBitsWhateverTheMask) {
         for (const char* f : {"log", "listing", "a/b/c/f"})
             EXPECT_EQ(Mode_Of(d / f), static_cast<int>(0644 | (folder & 066))) << f << " in " << std::oct << folder;
         for (const char* f : {"a", "a/b", "a/b/c"})
-            EXPECT_EQ(Mode_Of(d / f), static_cast<int>(0755 | (folder & 077) | setgid)) << f << " in " << std::oct << folder;
+            EXPECT_EQ(Mode_Of(d / f), static_cast<int>(0755 | (folder & 077) | setgid))
+                << f << " in " << std::oct << folder;
         // nothing left of how they were made
         EXPECT_EQ(test_support::hidden_in(d), std::vector<std::string>{}) << std::oct << folder;
 
@@ -217,6 +219,10 @@ TEST(SharedFolder, AFileOrFolderOfAnotherUserIsNamedWithItsOwner) {
         {(d / "none").string(), EACCES, ""},       // nothing there, the folder the group's
     };
     for (const Case& c : cases) EXPECT_EQ(Not_Shared_Note(c.path, c.error), c.words) << c.path;
+    // a file whose lines the run appends to is not to be removed
+    EXPECT_EQ(Not_Shared_Note(q, EACCES, false),
+              "; " + q + " is a file of " + owner + " that the folder's group may not write: its owner may make it " +
+                  "group-writable (chmod g+rw " + q + ")");
 
     // the folder others may write too: both are named
     ASSERT_EQ(::chmod(d.c_str(), 0777), 0);

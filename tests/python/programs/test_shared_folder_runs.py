@@ -101,7 +101,8 @@ class Users:
     """The two users' command prefixes, the first's mask and the second's."""
 
     def __init__(self, masks):
-        self.wrappers = [privilege.group_member_command(uid, GROUP, m) for uid, m in zip((FIRST_UID, SECOND_UID), masks)]
+        self.wrappers = [privilege.group_member_command(uid, GROUP, m)
+                         for uid, m in zip((FIRST_UID, SECOND_UID), masks)]
 
     def run(self, p, d, args, k):
         return run(p.program, d, args, wrapper=self.wrappers[k])
@@ -227,55 +228,63 @@ def test_each_user_of_a_group_goes_on_after_the_other(group_folder, name, masks)
 
 # ---- A file or folder made otherwise ----
 
-def owners_way(name, kind):
+def owners_way(name, kind, bits="w", removable=True):
     return (f"{name} is a {kind} of the user of uid {FIRST_UID} that the folder's group may not write: its owner may "
-            f"make it group-writable (chmod g+w {name}), or remove it")
+            f"make it group-writable (chmod g+{bits} {name})" + (", or remove it" if removable else ""))
 
 
 NOT_PUT = "; none of the results of this run was put in place"
+TOUCH, MKDIR = ["touch"], ["mkdir"]
+UNDER_077 = ["sh", "-c", 'umask 077; touch "$1"', "sh"]
+BOTH_WAYS, CHMOD_ONLY = ["made group-writable", "removed"], ["made group-writable"]
 # what the first user left in the group's folder (by hand, or an older build
-# under the mask 022) -> (the program, the name, a file or a folder, the
-# line of the second user's run)
+# under the mask 022, or 077) -> (the program, the name, how it was made,
+# the line of the second user's run, the ways out the line gives)
 MADE_OTHERWISE = {
-    "Tarvo's listing": ("Tarvo", "r.ans", "file", "  -> Cannot Open r.ans as Mode: Unknown: Permission denied; "
-                        + owners_way("r.ans", "file") + NOT_PUT),
-    "Tarvo's ellipse folder": ("Tarvo", "Ellipsoids", "folder", " => Error writing Ellipsoids/001002_2d.elp: "
-                               "Permission denied; " + owners_way("Ellipsoids", "folder") + NOT_PUT),
-    "TarvoLegacy's debug listing": ("TarvoLegacy", "debug.inf", "file", "  -> Cannot Open debug.inf as Mode: Unknown: "
-                                    "Permission denied; " + owners_way("debug.inf", "file") + NOT_PUT),
-    "Ombrix's log": ("Ombrix", "synth.log", "file", " => Ombrix stopped!: open_files: cannot open the file synth.log: "
-                     "Permission denied; " + owners_way("synth.log", "file") + NOT_PUT),
-    "Ombrix's marker folder": ("Ombrix", "Markers", "folder", " => Ombrix stopped!: write_markers: cannot write the "
+    "Tarvo's listing": ("Tarvo", "r.ans", TOUCH, "  -> Cannot Open r.ans as Mode: Unknown: Permission denied; "
+                        + owners_way("r.ans", "file") + NOT_PUT, BOTH_WAYS),
+    "Tarvo's ellipse folder": ("Tarvo", "Ellipsoids", MKDIR, " => Error writing Ellipsoids/001002_2d.elp: "
+                               "Permission denied; " + owners_way("Ellipsoids", "folder") + NOT_PUT, BOTH_WAYS),
+    # the lines it holds are not to be lost: made group-writable only
+    "Tarvo's appended file under 077": ("Tarvo", "r.col", UNDER_077, "  -> Cannot Open r.col as Mode: Append: "
+                                        "Permission denied; " + owners_way("r.col", "file", "rw", False) + NOT_PUT,
+                                        CHMOD_ONLY),
+    "TarvoLegacy's debug listing": ("TarvoLegacy", "debug.inf", TOUCH, "  -> Cannot Open debug.inf as Mode: Unknown: "
+                                    "Permission denied; " + owners_way("debug.inf", "file") + NOT_PUT, BOTH_WAYS),
+    "Ombrix's log": ("Ombrix", "synth.log", TOUCH, " => Ombrix stopped!: open_files: cannot open the file synth.log: "
+                     "Permission denied; " + owners_way("synth.log", "file") + NOT_PUT, BOTH_WAYS),
+    "Ombrix's marker folder": ("Ombrix", "Markers", MKDIR, " => Ombrix stopped!: write_markers: cannot write the "
                                "file Markers/scan_01.mrk: Permission denied; " + owners_way("Markers", "folder")
-                               + NOT_PUT),
-    "Ortel's scratch file": ("Ortel", "PROGRAM_QEV_UB.tmp", "file", " !!! Error writing PROGRAM_QEV_UB.tmp: "
-                             "Permission denied; " + owners_way("PROGRAM_QEV_UB.tmp", "file") + NOT_PUT + " !!!"),
-    "Tunor's log": ("Tunor", "job.log", "file", " => Tunor stopped!: Error! The log file job.log cannot be created: "
-                    "Permission denied; " + owners_way("job.log", "file")),
+                               + NOT_PUT, BOTH_WAYS),
+    "Ortel's scratch file": ("Ortel", "PROGRAM_QEV_UB.tmp", TOUCH, " !!! Error writing PROGRAM_QEV_UB.tmp: "
+                             "Permission denied; " + owners_way("PROGRAM_QEV_UB.tmp", "file") + NOT_PUT + " !!!",
+                             BOTH_WAYS),
+    "Tunor's log": ("Tunor", "job.log", TOUCH, " => Tunor stopped!: Error! The log file job.log cannot be created: "
+                    "Permission denied; " + owners_way("job.log", "file"), BOTH_WAYS),
 }
+WAYS_OUT = [(case, way) for case, row in MADE_OTHERWISE.items() for way in row[4]]
 
 
-@pytest.mark.parametrize("way", ["made group-writable", "removed"])
-@pytest.mark.parametrize("case", list(MADE_OTHERWISE))
+@pytest.mark.parametrize("case,way", WAYS_OUT, ids=[f"{c}: {w}" for c, w in WAYS_OUT])
 def test_a_file_or_folder_made_otherwise_is_named_with_its_owner_and_the_way_out(group_folder, case, way):
     """The second user's run stops with the one line that names it, its
     owner and the way out; its owner takes the way out, and the run goes on."""
-    program, name, kind, line = MADE_OTHERWISE[case]
+    program, name, make, line, _ = MADE_OTHERWISE[case]
     first = privilege.group_member_command(FIRST_UID, GROUP, 0o022)
     users = Users(MASKS["022 then 002"])
     d = group_folder / "run"
     d.mkdir()
     args = CASES[program]["job"](d)
     for_the_group(d)
-    made = subprocess.run([*first, "mkdir" if kind == "folder" else "touch", name], cwd=d, capture_output=True,
-                          text=True)
+    made = subprocess.run([*first, *make, name], cwd=d, capture_output=True, text=True)
     assert made.returncode == 0, made.stderr
     assert not os.stat(d / name).st_mode & 0o020
-    rc, out = users.run(PROGRAMS.get(program, program_of(program)), d, args, 1)
+    p = program_of(program)
+    rc, out = users.run(p, d, args, 1)
     assert rc == 1, out[-3000:]
     assert [x for x in out.splitlines() if "its owner may" in x] == [line], out[-3000:]
-    mended = subprocess.run([*first, *(["chmod", "g+w"] if way == "made group-writable" else ["rm", "-r"]), name],
+    mended = subprocess.run([*first, *(["chmod", "g+rw"] if way == "made group-writable" else ["rm", "-r"]), name],
                             cwd=d, capture_output=True, text=True)
     assert mended.returncode == 0, mended.stderr
-    rc, out = users.run(PROGRAMS.get(program, program_of(program)), d, args, 1)
+    rc, out = users.run(p, d, args, 1)
     assert rc == 0, out[-3000:]

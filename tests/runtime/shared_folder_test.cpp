@@ -101,6 +101,7 @@ TEST(SharedFolder, WhatARunMakesTakesItsFoldersBitsWhateverTheMask) {
     for (const unsigned folder : {02775u, 0777u, 0755u}) {
         test_support::Temp_Dir dir("vtlo_shared_made_");
         ASSERT_EQ(::chmod(dir.path.c_str(), folder), 0);
+        ASSERT_EQ(Mode_Of(dir.path), static_cast<int>(folder)) << "the temporary folder's group is not this user's";
         const fs::path d = dir.path;
         // a file made by open(2), one by a stream, folders made with their
         // parents, a file in the deepest

@@ -10,7 +10,11 @@
 #include <memory>
 #include <mutex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/vtlo_platform.h"
 
 namespace vtlo {
 
@@ -193,7 +197,25 @@ Unit_Status Open_Unit(int32_t unit, std::string_view path, Unit_Action action, U
     if (there && action == Unit_Action::Read && !S_ISREG(sb.st_mode))
         return fail(Unit_Err_Not_Regular, unit, "cannot read " + name + ": no regular file");
     errno = 0;
-    std::FILE* f = std::fopen(name.c_str(), mode);
+    std::FILE* f = nullptr;
+    if (action == Unit_Action::Read) {
+        f = std::fopen(name.c_str(), mode);
+    } else {
+        // a file made or written is writable for the users the folder lets
+        // write (the flags of the stream's mode)
+        const int flags = action == Unit_Action::Create      ? O_RDWR | O_CREAT | O_EXCL
+                          : action == Unit_Action::Overwrite ? O_RDWR | O_CREAT | O_TRUNC
+                                                             : O_RDWR | O_CREAT | O_APPEND;
+        const int fd = Open_Shared_File(name, flags);
+        if (fd >= 0) {
+            f = ::fdopen(fd, action == Unit_Action::Append ? "a+b" : "w+b");
+            if (!f) {
+                const int err = errno;
+                ::close(fd);
+                errno = err;
+            }
+        }
+    }
     if (!f) return fail_errno(unit, "cannot open " + name);
     if (::fstat(fileno(f), &sb) != 0) {
         Unit_Status st = fail_errno(unit, "cannot open " + name);

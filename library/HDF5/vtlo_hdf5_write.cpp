@@ -52,7 +52,13 @@ int H5_Deflate_Check() {
 
 H5_Handle H5_Create_File(const std::string& path) {
     if (Seam_Fails()) return H5_Handle();
-    return H5_Handle(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5_Kind::File);
+    H5_Handle file;
+    // writable for the users the folder lets write
+    (void)Open_Shared(path, [&](int*) {
+        file = H5_Handle(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5_Kind::File);
+        return static_cast<bool>(file);
+    });
+    return file;
 }
 
 H5_Handle H5_Create_Memory_File(const std::string& name) {

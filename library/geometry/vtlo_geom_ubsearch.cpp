@@ -14,6 +14,7 @@
 #include "geometry/vtlo_geom_work.h"
 #include "reflections/vtlo_reflections.h"
 #include "runtime/vtlo_format.h"
+#include "runtime/vtlo_platform.h"
 #include "symmetry/vtlo_gspacegroups.h"
 
 namespace vtlo {
@@ -32,8 +33,13 @@ public:
             out_ = &std::cout;
             return true;
         }
-        file_.open(std::string(name), std::ios::out | std::ios::trunc);
-        if (!file_.is_open()) return false;
+        // writable for the users the folder lets write
+        const std::string path(name);
+        if (!Open_Shared(path, [&](int*) {
+                file_.open(path, std::ios::out | std::ios::trunc);
+                return file_.is_open();
+            }))
+            return false;
         out_ = &file_;
         return true;
     }

@@ -126,15 +126,311 @@ std::string Working_Folder() {
     return ec ? std::string(".") : here.string();
 }
 
+namespace {
+
+std::string Folder_Holding(const std::string& name);
+
+// Makes the one folder `name` (its folder there): where that folder shares
+// its bits, the new one is made under a hidden name of its own, given them,
+// and only then named, so that no run of another user finds it without them
+// (and makes a file in it that its sharing would not reach). False, errno
+// set, when it is not there afterwards.
+bool Make_One_Folder(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (Folder_Shared_Bits(Folder_Holding(name), Shared_Folder_Bits) == 0) {
+        if (::mkdir(name.c_str(), 0777) == 0 || (errno == EEXIST && fs::is_directory(name, ec))) return true;
+        return false;
+    }
+    static std::atomic<unsigned> count{0};
+    std::string base = Path_Filename(name);
+    if (base.size() > 200) base.resize(200);
+    std::string made;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = Path_Directory(name) + "." + base + ".dir" + std::to_string(::getpid()) + "_" + std::to_string(++count);
+        if (::mkdir(made.c_str(), 0777) == 0) break;
+        if (errno != EEXIST) return false;
+        made.clear();
+    }
+    if (made.empty()) return false;
+    (void)Share_With_Folder(made, Shared_Folder_Bits);
+    if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    const int err = errno;
+    ::rmdir(made.c_str());
+    if (err == EEXIST) {
+        // another run made it meanwhile
+        if (fs::is_directory(name, ec)) return true;
+        errno = EEXIST;
+        return false;
+    }
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) {
+        errno = err;
+        return false;
+    }
+    // a file system that names nothing this way: made, then given its bits
+    if (::mkdir(name.c_str(), 0777) == 0) {
+        (void)Share_With_Folder(name, Shared_Folder_Bits);
+        return true;
+    }
+    return errno == EEXIST && fs::is_directory(name, ec);
+}
+
+}  // namespace
+
 bool Make_Directories(std::string_view path) {
     std::string_view p = Trim_Right(path);
     if (p.empty()) return false;
-    std::error_code ec, made;
-    std::filesystem::create_directories(std::string(p), made);
-    if (std::filesystem::is_directory(std::string(p), ec)) return true;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // the folders missing, innermost first
+    std::vector<fs::path> missing;
+    for (fs::path at = fs::path(std::string(p)).lexically_normal(); !at.empty(); at = at.parent_path()) {
+        if (fs::exists(fs::symlink_status(at, ec)) || at == at.parent_path()) break;
+        if (!at.filename().empty() && at.filename() != "." && at.filename() != "..") missing.push_back(at);
+    }
+    // outermost first: each takes what its own folder, made by then, shares
+    int err = 0;
+    for (auto at = missing.rbegin(); at != missing.rend() && err == 0; ++at)
+        if (!Make_One_Folder(at->string())) err = errno;
+    if (fs::is_directory(std::string(p), ec)) return true;
+    if (err == 0) {
+        // a name the walk above does not take apart (one with ".." that
+        // climbs over a link, say)
+        std::error_code made;
+        fs::create_directories(std::string(p), made);
+        if (fs::is_directory(std::string(p), ec)) return true;
+        err = made && made.category() == std::generic_category() ? made.value() : ENOTDIR;
+    }
     // why, for the caller's message
-    errno = made && made.category() == std::generic_category() ? made.value() : ENOTDIR;
+    errno = err;
     return false;
+}
+
+// ---- Files and folders a run makes in a folder others may write ----
+
+namespace {
+
+// The name without the separators at its end (the root stays "/").
+std::string Without_End_Separators(std::string_view path) {
+    std::string name(path);
+    while (name.size() > 1 && is_sep(name.back())) name.pop_back();
+    return name;
+}
+
+// The folder that holds the name: what comes before its last separator
+// (the root for "/x"), else the working folder.
+std::string Folder_Holding(const std::string& name) {
+    std::string dir = Without_End_Separators(Path_Directory(Without_End_Separators(name)));
+    return dir.empty() ? std::string(".") : dir;
+}
+
+// What a refusal of the path may come from: the node of the name itself,
+// then the folder the name gives (none for a bare name: the working folder
+// is not this run's to have made).
+std::vector<std::string> Shared_Candidates(const std::string& path) {
+    const std::string name = Without_End_Separators(path);
+    std::vector<std::string> out{name};
+    if (!Path_Directory(name).empty()) out.push_back(Folder_Holding(name));
+    return out;
+}
+
+// The bits a node of another user lacks that its folder shares: 0 for a
+// node that is not a regular file or a folder, or that lacks none.
+unsigned Bits_Not_Shared(const std::string& name, const File_Node& node) {
+    using K = File_Node::Kind;
+    if (node.kind != K::Regular && node.kind != K::Folder) return 0;
+    const unsigned wanted = node.kind == K::Folder ? Shared_Folder_Bits : Shared_File_Bits;
+    return Folder_Shared_Bits(Folder_Holding(name), wanted) & ~node.mode;
+}
+
+// Whether a refusal (`error`) of the path may come from a file or folder of
+// another user that its run has just made and is giving its mode: one made
+// or changed in the last second that lacks the bits its folder shares.
+bool Shared_Mode_Pending(const std::string& path, int error) {
+    if (error != EACCES && error != EPERM) return false;
+    const int64_t now = Wall_Time_Ns();
+    for (const std::string& name : Shared_Candidates(path)) {
+        const File_Node node = Node_Of(name.c_str());
+        if (!node.exists || node.owner == Own_User()) continue;
+        if ((Bits_Not_Shared(name, node) & 0222u) != 0 && now - node.status_ns < 1000000000LL) return true;
+    }
+    return false;
+}
+
+// "g+w", "g+rw,o+rw": the chmod of the bits.
+std::string Chmod_Words(unsigned bits) {
+    std::string out;
+    for (const auto& [who, shift] : {std::pair<char, int>{'g', 3}, {'o', 0}}) {
+        const unsigned b = (bits >> shift) & 7u;
+        if (b == 0) continue;
+        if (!out.empty()) out += ',';
+        out += who;
+        out += '+';
+        if (b & 4u) out += 'r';
+        if (b & 2u) out += 'w';
+        if (b & 1u) out += 'x';
+    }
+    return out;
+}
+
+}  // namespace
+
+unsigned Folder_Shared_Bits(const std::string& folder, unsigned wanted) {
+    const File_Node f = Node_Of(folder.empty() ? "." : folder.c_str(), true);
+    if (f.kind != File_Node::Kind::Folder) return 0;
+    const unsigned users = ((f.mode & 020u) ? 070u : 0u) | ((f.mode & 002u) ? 007u : 0u);
+    return wanted & users;
+}
+
+bool Share_Open_With_Folder(int fd, const std::string& path, unsigned wanted) {
+    const File_Node node = Node_Of_Open(fd);
+    if (!node.exists) return false;
+    using K = File_Node::Kind;
+    // a link of the name leads to a file of another folder, which this
+    // folder's sharing does not rule
+    if (Node_Of(Without_End_Separators(path).c_str()).kind == K::Link) return true;
+    const unsigned add = Folder_Shared_Bits(Folder_Holding(path), wanted) & ~node.mode;
+    if (add == 0) return true;
+    if ((node.kind != K::Regular && node.kind != K::Folder) || node.owner != Own_User()) return false;
+    return ::fchmod(fd, static_cast<mode_t>(node.mode | add)) == 0;
+}
+
+bool Share_With_Folder(const std::string& path, unsigned wanted) {
+    const std::string name = Without_End_Separators(path);
+    const File_Node node = Node_Of(name.c_str());
+    using K = File_Node::Kind;
+    if (!node.exists) return false;
+    if (node.kind == K::Link) return true;
+    if ((Folder_Shared_Bits(Folder_Holding(name), wanted) & ~node.mode) == 0) return true;
+    if ((node.kind != K::Regular && node.kind != K::Folder) || node.owner != Own_User()) return false;
+    // changed through a file opened on the node that was looked at, so that
+    // a name made another meanwhile is not followed
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const unsigned add = Folder_Shared_Bits(Folder_Holding(name), wanted) & ~node.mode;
+        return ::chmod(name.c_str(), static_cast<mode_t>(node.mode | add)) == 0;
+    }
+    const bool ok = Node_Of_Open(fd).same_file(node) && Share_Open_With_Folder(fd, name, wanted);
+    ::close(fd);
+    return ok;
+}
+
+namespace {
+
+// Open_Shared without making the file first.
+bool Open_And_Share(const std::string& path, const std::function<bool(int* fd)>& open, unsigned wanted) {
+    // a file or folder another user's run has just made is given its mode
+    // at once: its open is tried again, up to about a fifth of a second
+    for (int attempt = 0;; ++attempt) {
+        int fd = -1;
+        errno = 0;
+        if (open(&fd)) {
+            (void)(fd >= 0 ? Share_Open_With_Folder(fd, path, wanted) : Share_With_Folder(path, wanted));
+            errno = 0;
+            return true;
+        }
+        const int err = errno;
+        if (attempt >= 20 || !Shared_Mode_Pending(path, err)) {
+            errno = err;
+            return false;
+        }
+        Sleep_Milliseconds(10);
+    }
+}
+
+}  // namespace
+
+int Create_Shared_File(const std::string& path) {
+    const std::string folder = Folder_Holding(path);
+    const unsigned bits = Folder_Shared_Bits(folder, Shared_File_Bits);
+    const int flags = O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
+    if (bits != 0) {
+        // made without a name, given its bits, then named: no run finds the
+        // name without them, and a run killed meanwhile leaves nothing
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(Shared_File_Bits));
+        if (fd >= 0) {
+            const File_Node node = Node_Of_Open(fd);
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            if (node.exists && ::fchmod(fd, static_cast<mode_t>(node.mode | bits)) == 0 &&
+                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return fd;
+            const int err = errno;
+            ::close(fd);
+            // the name is taken, or the folder refuses it: as an open would say
+            if (err == EEXIST || err == EACCES || err == EPERM || err == ENOSPC || err == EDQUOT || err == EROFS ||
+                err == ENAMETOOLONG) {
+                errno = err;
+                return -1;
+            }
+        }
+        // a file system without files made so (or no /proc): made under its
+        // name, then given its bits
+    }
+    int made = -1;
+    (void)Open_And_Share(path, [&](int* fd) {
+        made = *fd = ::open(path.c_str(), flags, static_cast<mode_t>(Shared_File_Bits));
+        return made >= 0;
+    }, Shared_File_Bits);
+    return made;
+}
+
+bool Open_Shared(const std::string& path, const std::function<bool(int* fd)>& open, unsigned wanted) {
+    // a file not there yet is made first, with its bits, so that the open
+    // finds it with them (Create_Shared_File); another run may make it
+    // meanwhile
+    if (wanted == Shared_File_Bits && Folder_Shared_Bits(Folder_Holding(path), wanted) != 0 &&
+        !Node_Of(Without_End_Separators(path).c_str()).exists) {
+        const int err = errno;
+        const int fd = Create_Shared_File(path);
+        if (fd >= 0) ::close(fd);
+        errno = err;
+    }
+    return Open_And_Share(path, open, wanted);
+}
+
+int Open_Shared_File(const std::string& path, int flags) {
+    if ((flags & O_CREAT) && (flags & O_EXCL)) {
+        const int fd = Create_Shared_File(path);
+        if (fd < 0 || (flags & O_ACCMODE) == O_WRONLY) return fd;
+        // made to be read too: opened again so
+        const int again = ::open(path.c_str(), (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC);
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return again;
+    }
+    int made = -1;
+    (void)Open_Shared(path, [&](int* fd) {
+        made = *fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(Shared_File_Bits));
+        return made >= 0;
+    });
+    return made;
+}
+
+std::string Not_Shared_Note(const std::string& path, int error, bool removable) {
+    if (error != EACCES && error != EPERM) return {};
+    for (const std::string& name : Shared_Candidates(path)) {
+        const File_Node node = Node_Of(name.c_str());
+        if (!node.exists) continue;
+        if (node.owner == Own_User()) return {};
+        const unsigned missing = Bits_Not_Shared(name, node);
+        if ((missing & 0222u) == 0) continue;
+        const bool g = (missing & 070u) != 0, o = (missing & 007u) != 0;
+        const std::string who = g && o ? "the folder's group and other users"
+                                : g    ? "the folder's group"
+                                       : "the folder's other users";
+        return "; " + name + " is a " + (node.kind == File_Node::Kind::Folder ? "folder" : "file") + " of " +
+               User_Words(node.owner) + " that " + who + " may not write: its owner may make it " +
+               (g && !o ? "group-writable" : "writable for them") + " (chmod " + Chmod_Words(missing) + " " + name +
+               ")" + (removable ? ", or remove it" : "");
+    }
+    return {};
+}
+
+std::string User_Words(unsigned uid) {
+    const std::string name = User_Name(uid);
+    return name.empty() ? "the user of uid " + std::to_string(uid)
+                        : "user " + name + " (uid " + std::to_string(uid) + ")";
 }
 
 bool Is_Regular_File(std::string_view path) {
@@ -252,7 +548,7 @@ int Run_Program(const std::vector<std::string>& argv, const std::string& stdout_
 
     int out_fd = -1;
     if (!stdout_file.empty()) {
-        out_fd = ::open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        out_fd = Open_Shared_File(stdout_file, O_WRONLY | O_CREAT | O_TRUNC);
         if (out_fd < 0) {
             set_error(error, "Run_Program: cannot open " + stdout_file + " for writing: " + std::strerror(errno));
             return -1;
@@ -661,7 +957,7 @@ std::string Write_Failure_Probe(const std::string& path) {
 
 std::string Write_Failure_Reason(const std::string& path, int error) {
     std::string reason = Write_Failure_Probe(path);
-    if (reason.empty() && error != 0) reason = System_Reason(error);
+    if (reason.empty() && error != 0) reason = System_Reason(error) + Not_Shared_Note(path, error);
     return reason;
 }
 

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,8 +63,79 @@ std::string Working_Folder();
 
 // Makes the folder and every missing parent (std::filesystem::create_directories).
 // True when the folder exists afterwards; an empty name gives false, and
-// otherwise errno tells why it is not there.
+// otherwise errno tells why it is not there. Each folder it makes is given
+// the bits its own folder shares (Share_With_Folder, below).
 bool Make_Directories(std::string_view path);
+
+// ---- Files and folders a run makes in a folder others may write ----
+// In a folder whose group or others may write, every file and folder a run
+// makes (a result's temporary, so the result; a record written in place, a
+// log or listing; a subfolder of results and what it holds; the lock of
+// the folder; a unit of the older generation; an HDF5 file) is made
+// writable for the same users as the folder, whatever the process's mask
+// (Debian's 022 takes the group's write away): a later run of another
+// member of the group never fails on what this run made. Every creation of
+// the suite goes through these routines.
+
+// The permission bits of a file (Shared_File_Bits) or a folder
+// (Shared_Folder_Bits) that a folder gives the users it lets write in it.
+inline constexpr unsigned Shared_File_Bits = 0666u, Shared_Folder_Bits = 0777u;
+
+// The bits of `wanted` that the folder shares: those of the group when the
+// folder gives its group write, those of the others when it gives them
+// write; 0 for a folder no one else may write, or one that cannot be told.
+// The one rule of the suite: the lock file, the commit records and every
+// file and folder below take their modes from it.
+unsigned Folder_Shared_Bits(const std::string& folder, unsigned wanted);
+
+// Gives the file or folder of the name (made by this run, or opened by it to
+// be written) the bits of `wanted` that its folder shares, added to those it
+// has: only a regular file or a folder of this process's user is changed (a
+// link, a device, another user's file are left as they are). True when it
+// has them afterwards, or needs none.
+bool Share_With_Folder(const std::string& path, unsigned wanted = Shared_File_Bits);
+// The same for the open file `fd`, made or opened at `path`.
+bool Share_Open_With_Folder(int fd, const std::string& path, unsigned wanted = Shared_File_Bits);
+
+// Makes the new file `path` (refused, EEXIST, when the name stands for
+// anything, a link too), open for writing: where its folder shares bits it
+// is made without a name, given them, and only then named, so that no run
+// finds the name without them and a run killed meanwhile leaves nothing (a
+// file system that cannot make files so: made, then given them). -1, errno
+// set, when it could not.
+int Create_Shared_File(const std::string& path);
+
+// Opens `path` to be written through `open` (an fopen, a stream's open, an
+// open(2) that may make the file but need not: it returns whether the file
+// is open, errno telling why not), and gives the file the bits its folder
+// shares (Share_With_Folder; `open` sets `*fd` when it has a descriptor,
+// else -1). A file not there yet is made first (Create_Shared_File), so the
+// open finds it with its bits. An open refused (EACCES, EPERM) for a file
+// or folder of the path that another user's run has just made, and gives
+// its mode at once, is tried again, a few times. False, errno set, when the
+// file was not opened.
+bool Open_Shared(const std::string& path, const std::function<bool(int* fd)>& open,
+                 unsigned wanted = Shared_File_Bits);
+
+// Opens (open(2) with `flags`, O_CLOEXEC added) through Open_Shared, or,
+// with O_CREAT and O_EXCL, makes the file through Create_Shared_File; -1
+// with errno when it could not.
+int Open_Shared_File(const std::string& path, int flags);
+
+// The words that follow the system's reason where a write or the making of
+// `path` was refused (EACCES, EPERM: `error`) because a file or folder of
+// another user stands there that the folder's sharing does not reach (made
+// by hand, or by an older build, under a mask): the file itself, or the
+// folder the path names that holds it. "; r.ans is a file of user alice (uid
+// 1001) that the folder's group may not write: its owner may make it
+// group-writable (chmod g+w r.ans), or remove it"; "" for any other case.
+// Without `removable` (a file whose old lines the run appends to: removing
+// it would lose them) the way out is the chmod alone.
+std::string Not_Shared_Note(const std::string& path, int error, bool removable = true);
+
+// The user of an id in words: "user alice (uid 1001)", or "the user of uid
+// 4242" for one the system's user database does not name.
+std::string User_Words(unsigned uid);
 
 // The name of a new hidden temporary file in the folder of `target`, for a
 // writer that renames it over the target once complete: Temp_Beside_Prefix
@@ -292,7 +364,8 @@ std::string Read_System_File(const std::string& path);
 std::string Write_Failure_Probe(const std::string& path);
 // Why the write or the making of the file `path` through a stream failed:
 // Write_Failure_Probe's reason, else the system's for `error` (errno saved
-// at the failure; 0: none), else "".
+// at the failure; 0: none) with Not_Shared_Note's words for a file or
+// folder of another user that refused it, else "".
 std::string Write_Failure_Reason(const std::string& path, int error);
 // The system's text for an error number ("No space left on device").
 std::string System_Reason(int error);

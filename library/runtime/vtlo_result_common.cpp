@@ -155,16 +155,9 @@ std::string Result_Folder_Of(const std::string& path) {
     return dir.empty() ? std::string(".") : dir;
 }
 
-unsigned Result_Folder_Users(const std::string& folder) {
-    const unsigned m = Node_Of(folder.c_str(), true).mode;
-    return ((m & 020u) ? 070u : 0u) | ((m & 002u) ? 007u : 0u);
-}
+unsigned Result_Folder_Users(const std::string& folder) { return Folder_Shared_Bits(folder, 077u); }
 
-std::string Result_User_Words(unsigned uid) {
-    const std::string name = User_Name(uid);
-    return name.empty() ? "the user of uid " + std::to_string(uid)
-                        : "user " + name + " (uid " + std::to_string(uid) + ")";
-}
+std::string Result_User_Words(unsigned uid) { return User_Words(uid); }
 
 std::string Result_Absolute(const std::string& path) {
     namespace fs = std::filesystem;

@@ -120,6 +120,12 @@ bool Copy_Into(const std::string& from, int fd, char& last, std::uint64_t skip =
     return ok;
 }
 
+// The bits a result made at `name` is given by its folder's sharing, beside
+// those of the target it replaces.
+unsigned Shared_Bits_Of(const std::string& name) {
+    return Folder_Shared_Bits(Result_Folder_Of(name), Shared_File_Bits);
+}
+
 // Makes a new temporary of `target`, registered for the handler before it
 // exists: its name and slot, or false with `reason` the system's.
 bool Make_Temp(const std::string& target, std::string& temp, int& slot, std::string& reason) {
@@ -128,7 +134,10 @@ bool Make_Temp(const std::string& target, std::string& temp, int& slot, std::str
     for (int attempt = 0; attempt < 100 && making.may_go(); ++attempt) {
         const std::string name = Next_Temp_Beside(target) + host;
         const int s = Result_Register(name);
-        const int fd = s < 0 ? -1 : Create_Exclusive(name, 0666);
+        // writable for the users the folder lets write, as the result it
+        // becomes, from the moment it has its name
+        int fd = -1;
+        if (s >= 0) fd = Create_Shared_File(name);
         const int err = s < 0 ? ENAMETOOLONG : errno;
         if (fd >= 0) {
             Close_File(fd);
@@ -138,7 +147,7 @@ bool Make_Temp(const std::string& target, std::string& temp, int& slot, std::str
         }
         Result_Unregister(s);
         if (err != EEXIST) {
-            reason = System_Reason(err);
+            reason = System_Reason(err) + Not_Shared_Note(name, err);
             return false;
         }
     }
@@ -161,7 +170,10 @@ bool Fill_Append(const std::string& target, const std::string& temp, const std::
         ++own_from;
     }
     if (ok && !tail.empty()) ok = Copy_Into(tail, fd, last, skip);
-    if (!ok && reason.empty()) reason = errno != 0 ? System_Reason(errno) : "it is not a regular file";
+    // another user's file that the run may not read (made under the mask
+    // 077, say) is named with its owner; its lines are not to be lost
+    if (const int err = errno; !ok && reason.empty())
+        reason = err != 0 ? System_Reason(err) + Not_Shared_Note(target, err, false) : "it is not a regular file";
     return Close_File(fd) && ok;
 }
 
@@ -332,7 +344,7 @@ Result_File::Result_File(std::string_view target, Result_Mode mode) : target_(ta
     // A file that replaces an existing one keeps its permissions, as a file
     // rewritten in place does.
     const File_Node old = Node_Of(target_.c_str(), true);
-    if (old.kind == File_Node::Kind::Regular) (void)Set_File_Mode(temp_, old.mode);
+    if (old.kind == File_Node::Kind::Regular) (void)Set_File_Mode(temp_, old.mode | Shared_Bits_Of(temp_));
     if (mode_ == Result_Mode::Append && !Fill_Append(target_, temp_, "", 0, seen_, own_from_, reason_)) failed_ = true;
 }
 
@@ -354,7 +366,7 @@ bool Result_File::Remake_From_Present() {
     std::string name;
     int slot = -1;
     if (!Make_Temp(target_, name, slot, reason_)) return false;
-    if (now.kind == File_Node::Kind::Regular) (void)Set_File_Mode(name, now.mode);
+    if (now.kind == File_Node::Kind::Regular) (void)Set_File_Mode(name, now.mode | Shared_Bits_Of(name));
     File_Node seen;
     std::uint64_t own_from = 0;
     const bool made = merge_ ? Fill_Merged(target_, name, merge_, seen, reason_)

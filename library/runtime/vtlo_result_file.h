@@ -360,7 +360,11 @@ public:
     // new line starts a line of its own), so that an appending run adds its
     // lines only when it commits; a target changed meanwhile is read again
     // at the commit, and the lines go after it as it is then. ok() is false when no temporary could be
-    // made (a folder that does not exist or cannot be written, say).
+    // made (a folder that does not exist or cannot be written, say). The
+    // temporary, so the result, has the permissions of the target it
+    // replaces, and, whatever the process's mask, the bits the folder
+    // shares (Folder_Shared_Bits of runtime/vtlo_platform.h: writable for
+    // the users the folder lets write) from the moment it has its name.
     explicit Result_File(std::string_view target, Result_Mode mode = Result_Mode::Replace);
     ~Result_File();
     Result_File(Result_File&& other) noexcept;

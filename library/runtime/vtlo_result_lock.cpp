@@ -160,12 +160,10 @@ int Take(const std::string& folder, Held& h) {
             h.refusal = Result_Lock_Refusal(folder, found, 0, false);
             return -2;
         }
-        int fd = Open_Or_Create(name, 0666);
-        // a file another user has just made: its mode is set at once
-        for (int k = 0; fd < 0 && (errno == EACCES || errno == EPERM) && k < 20; ++k) {
-            Sleep_Milliseconds(10);
-            fd = Open_Or_Create(name, 0666);
-        }
+        // made, where there is none, with the bits the folder shares; one
+        // another user has just made is waited for while it is given them
+        int fd = -1;
+        (void)Open_Shared(name, [&](int* made) { return (*made = fd = Open_Or_Create(name, Shared_File_Bits)) >= 0; });
         if (fd < 0) {
             const int err = errno;
             const File_Node node = Node_Of(name.c_str());
@@ -309,7 +307,8 @@ void Result_Drop_Idle_Lock(const std::string& folder) {
     if (node.kind != File_Node::Kind::Regular || node.size > Lock_Text_Most) return;
     for (const auto& [key, h] : held)
         if (h.fd >= 0 && h.node.same_file(node)) return;
-    const int rw = Open_Or_Create(name, 0666);
+    int rw = -1;
+    (void)Open_Shared(name, [&](int* made) { return (*made = rw = Open_Or_Create(name, Shared_File_Bits)) >= 0; });
     if (rw < 0) return;
     long pid = 0;
     if (Try_Lock_Record(rw, &pid)) {

@@ -194,7 +194,8 @@ std::string Result_Folder_Of(const std::string& path);
 // The permission bits of the users besides its owner whom the folder lets
 // make files there: 070 for its group when it gives the group write, 007 for
 // the others when it gives them write. The files those users' runs must
-// read or write (the lock file, the commit records) are given these bits.
+// read or write (the lock file, the commit records) are given these bits
+// (Folder_Shared_Bits of runtime/vtlo_platform.h: the one rule).
 unsigned Result_Folder_Users(const std::string& folder);
 // The owner of a file in words: "user alice (uid 1001)", or "the user of
 // uid 4242" for a user the system does not name.

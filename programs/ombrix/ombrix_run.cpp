@@ -99,8 +99,11 @@ bool open_files(const std::string& filecod, bool integrate, bool append) {
                 return f.is_open();
             });
         } else {
-            f.open(path, mode);
-            opened = f.is_open();
+            // writable for the users the folder lets write
+            opened = Open_Shared(path, [&](int*) {
+                f.open(path, mode);
+                return f.is_open();
+            });
         }
         if (!opened || !f)
             return Ombrix_Write_Failed("open_files: cannot open the file " + path,

@@ -71,21 +71,33 @@ void End_Program() {
 
 namespace {
 
-// The stream of one mode, or nullptr (errno then tells why).
+// The stream of one mode, or nullptr (errno then tells why); a file made
+// or written is writable for the users the folder lets write.
 std::FILE* Open_Mode(const std::string& name, std::string_view mode) {
-    if (mode == "Unknown") return std::fopen(name.c_str(), "w");
-    if (mode == "New") {
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) return nullptr;
-        std::FILE* fp = ::fdopen(fd, "w");
-        if (!fp) ::close(fd);
-        return fp;
+    int flags = 0;
+    const char* stream_mode = "w";
+    if (mode == "Unknown") {
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+    } else if (mode == "New") {
+        flags = O_WRONLY | O_CREAT | O_EXCL;
+    } else if (mode == "Old" || mode == "Append") {
+        errno = ENOENT;
+        if (!File_Exists(name)) return nullptr;
+        flags = mode == "Old" ? O_RDWR : O_WRONLY | O_APPEND;
+        stream_mode = mode == "Old" ? "r+" : "a";
+    } else {
+        errno = EINVAL;
+        return nullptr;
     }
-    errno = ENOENT;
-    if (mode == "Old") return File_Exists(name) ? std::fopen(name.c_str(), "r+") : nullptr;
-    if (mode == "Append") return File_Exists(name) ? std::fopen(name.c_str(), "a") : nullptr;
-    errno = EINVAL;
-    return nullptr;
+    const int fd = Open_Shared_File(name, flags);
+    if (fd < 0) return nullptr;
+    std::FILE* fp = ::fdopen(fd, stream_mode);
+    if (!fp) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return fp;
 }
 
 // A result of the run opened in a mode over `name`: a stream on the

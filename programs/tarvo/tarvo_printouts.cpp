@@ -9,10 +9,12 @@
 #include <string>
 
 #include "programs/tarvo/tarvo_adapter.h"
+#include "programs/tarvo/tarvo_files.h"
 #include "programs/tarvo/tarvo_numor.h"
 #include "runtime/vtlo_convert.h"
 #include "runtime/vtlo_format.h"
 #include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_result_file.h"
 
 namespace vtlo {
 
@@ -22,12 +24,17 @@ constexpr float Pi = 3.14159265358979323846f;
 constexpr int Bins = 400;
 constexpr float Bin_Width = 0.1f;
 
-// Whether the failure to write an ellipse file has been reported in this run.
-bool ellipse_failure_reported = false;
+// A failed ellipse file stops the run in the form of every failed write:
+// the file, the system's reason, and that none of the results was put in
+// place (said once a run: not again after a result that failed before).
+[[noreturn]] void Ellipse_File_Failed(const std::string& name, const std::string& reason) {
+    const bool said = output_failed || Tarvo_Result_Failure_Said();
+    std::cout << " => Error writing " << name
+              << (said ? (reason.empty() ? std::string() : ": " + reason) : Result_Not_Written(reason)) << std::endl;
+    throw Tarvo_Exit{1};
+}
 
 }  // namespace
-
-void Reset_Ellipse_Files() { ellipse_failure_reported = false; }
 
 void Flatten_Two_Theta_Background(const Tarvo_Stack<int32_t>& classes, float gamma0, float nu0, float r0, float c0,
                                   float f0, float coupling, float step) {
@@ -152,15 +159,10 @@ void Flatten_Two_Theta_Background(const Tarvo_Stack<int32_t>& classes, float gam
 void Write_Ellipses_2D(int32_t numor, float h, float k, float l, const Tarvo_Mat3& M, float col0, float row0,
                        float f0, float q1, float q2, float q3) {
     const std::string name = Join_Path("Ellipsoids", Numor_Six(numor) + "_2d.elp");
-    std::FILE* fp = std::fopen(name.c_str(), "w");
-    if (!fp) {
-        output_failed = true;
-        if (!ellipse_failure_reported)
-            std::cout << " => The ellipse file " << name << " could not be written; no ellipse files in this run\n";
-        ellipse_failure_reported = true;
-        return;
-    }
-    Tarvo_File file(name, fp);
+    std::string why;
+    std::unique_ptr<Tarvo_File> opened = Open_Tarvo_File(name, "Unknown", false, &why);
+    if (!opened) Ellipse_File_Failed(name, why);
+    Tarvo_File& file = *opened;
     file.Write_Line(Fmt("(3(A6,2X),A6,1X,2(A10,1X),6(A10,1X),A)", "h", "k", "l", "frame", "x", "y", "eval_1",
                         "eval_2", "xvec_1", "zvec_1", "xvec_2", "zvec_2", "type"));
     const float t[3] = {std::pow(q1, 2.0f / 3.0f), std::pow(q2, 2.0f / 3.0f), std::pow(q3, 2.0f / 3.0f)};
@@ -196,12 +198,7 @@ void Write_Ellipses_2D(int32_t numor, float h, float k, float l, const Tarvo_Mat
                                 row0 + drow(s), ev[0], ev[1], V[0][0], V[1][0], V[0][1], V[1][1], type[lv]));
         }
     }
-    if (!file.Close()) {
-        output_failed = true;
-        if (!ellipse_failure_reported)
-            std::cout << " => The ellipse file " << name << " could not be written; no ellipse files in this run\n";
-        ellipse_failure_reported = true;
-    }
+    if (!file.Close()) Ellipse_File_Failed(name, file.reason());
 }
 
 void Print_Frame(const std::array<int32_t, 3>& lower, const std::array<int32_t, 3>& upper,

@@ -43,15 +43,15 @@ void Flatten_Two_Theta_Background(const Tarvo_Stack<int32_t>& classes, float gam
 // ellipsoid reaching it (Core, Peak, Back). M over (row, column, frame);
 // col0, row0, f0 the centre (frame in numor frames); q1..q3 the volume
 // scales. A singular in-frame block of M, or a frame axis along which the
-// ellipsoid does not close, gives the header only. A file that cannot be
-// written is reported once per run on standard output.
+// ellipsoid does not close, gives the header only. The file is made writable
+// for the users the folder lets write. A file that cannot be made or written
+// whole stops the run, as every failed write does: " => Error writing
+// Ellipsoids/001004_2d.elp: Permission denied; none of the results of this
+// run was put in place" on standard output (with, for a file or folder of
+// another user that the folder's group may not write, whose it is and what
+// its owner may do), then a Tarvo_Exit{1}.
 void Write_Ellipses_2D(int32_t numor, float h, float k, float l, const Tarvo_Mat3& M, float col0, float row0,
                        float f0, float q1, float q2, float q3);
-
-// A failure to write an ellipse file also sets output_failed, so that the
-// run ends with status 1. Tarvo_Run calls Reset_Ellipse_Files at its start:
-// the failure is then reported again.
-void Reset_Ellipse_Files();
 
 // Counts and classes of every frame of the box on ".ans".
 void Print_Frame(const std::array<int32_t, 3>& lower, const std::array<int32_t, 3>& upper,

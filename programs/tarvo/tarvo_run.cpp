@@ -3,6 +3,7 @@
 #include "programs/tarvo/tarvo_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -121,13 +122,32 @@ void To_All(const std::string& text, bool out, bool ans, bool flg) {
         if (Tarvo_File* f = Output_File(".flg")) f->Write_Line(text);
 }
 
+const std::string Debug_File = "debug.inf";
+
+// A record of the run written in its place: one that cannot be made stops
+// the run, as the listing's does.
 std::unique_ptr<Tarvo_File> Open_Replacing(const std::string& name) {
-    std::FILE* fp = std::fopen(name.c_str(), "w");
-    if (!fp) {
-        std::cout << " -> Cannot Open " << name << " as Mode: Unknown" << '\n';
-        return nullptr;
+    std::string why;
+    std::unique_ptr<Tarvo_File> f = Open_Tarvo_File(name, "Unknown", false, &why);
+    if (!f) {
+        std::cout << "  -> Cannot Open " << name << " as Mode: Unknown" << Result_Not_Written(why) << std::endl;
+        throw Tarvo_Exit{1};
     }
-    return std::make_unique<Tarvo_File>(name, fp);
+    return f;
+}
+
+// The folder of the ellipse files, made at the start of the run: one that
+// cannot be made stops it.
+void Make_Ellipse_Folder() {
+    const std::string folder = "Ellipsoids";
+    errno = 0;
+    if (Make_Directories(folder)) return;
+    const int err = errno;
+    const File_Node node = Node_Of(folder.c_str(), true);
+    const std::string why =
+        node.exists && node.kind != File_Node::Kind::Folder ? "it is not a folder" : Write_Failure_Reason(folder, err);
+    std::cout << " => Cannot make the folder " << folder << Result_Not_Written(why) << std::endl;
+    throw Tarvo_Exit{1};
 }
 
 }  // namespace
@@ -142,13 +162,14 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
               Result_Set* results) {
     TARVO_CONFIG_TYPE& c = config;
     const bool legacy = Tarvo_Legacy_Build();
-    if (!legacy && !Make_Directories("Ellipsoids")) std::cout << " => Cannot make the folder Ellipsoids" << '\n';
+    if (!legacy) Make_Ellipse_Folder();
     const double t0 = Cpu_Time();
-    Reset_Ellipse_Files();
     Tarvo_Run_State st;
     st.hooks = hooks;
-    std::unique_ptr<Tarvo_File> debug = Open_Replacing("debug.inf");
-    st.debug = debug.get();
+    // kept with the run's files, so that a run that stops says it too when
+    // it was not written whole
+    output_files[Debug_File] = Open_Replacing(Debug_File);
+    st.debug = Output_File(Debug_File);
     if (c.twin_given) {
         Tarvo_Matrix3 t{}, ti{};
         for (std::size_t i = 0; i < 3; ++i)
@@ -322,10 +343,11 @@ int Tarvo_Run(const Numor_Loader& load, const Tarvo_Numor_Hooks& hooks, const Nu
         status = 1;
     }
     std::cout << Fmt("(A,F10.4,A)", " => Cpu-Time: ", Cpu_Time() - t0, " Seconds") << '\n';
-    if (debug && !debug->Close()) {
+    if (Tarvo_File* debug = Output_File(Debug_File); debug && !debug->Close()) {
         std::cout << Tarvo_Record_Not_Written(*debug) << '\n';
         status = 1;
     }
+    output_files.erase(Debug_File);
     c.k_first = Configured_First_Frame();
     c.k_last = Configured_Last_Frame();
     return status;

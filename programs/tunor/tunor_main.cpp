@@ -112,8 +112,12 @@ void Get_Tunor_Job(const std::vector<std::string>& args, std::string& job_name) 
 bool Open_Tunor_Log(const std::string& job_name) {
     if (Tunor_Log.is_open()) Tunor_Log.close();
     Tunor_Log.clear();
-    Tunor_Log.open(job_name + ".log", std::ios::out | std::ios::trunc);
-    return Tunor_Log.is_open() && Tunor_Log.good();
+    const std::string name = job_name + ".log";
+    // writable for the users the folder lets write
+    return Open_Shared(name, [&](int*) {
+        Tunor_Log.open(name, std::ios::out | std::ios::trunc);
+        return Tunor_Log.is_open();
+    }) && Tunor_Log.good();
 }
 
 int Stop_Tunor() {

@@ -20,9 +20,11 @@ that run.
   the failure where there is one; each branch asserts what the program says
   to that user.
 - A test of runs of two users (a folder shared by a group) starts the other
-  user's runs through other_user_command: as root it switches to an
-  unprivileged uid; an ordinary user cannot (a user namespace maps its own
-  uid only), and the test is skipped, naming that privilege.
+  user's runs through other_user_command (a user of no group but its own)
+  or group_member_command (a member of the folder's group, under a mask):
+  as root it switches to an unprivileged uid; an ordinary user cannot (a
+  user namespace maps its own uid only), and the test is skipped, naming
+  that privilege.
 
 The test seam VTLO_TEST_REFUSE_NAMESPACES (set and not empty) makes every
 namespace refused, as on a system that gives the running user none (for
@@ -108,6 +110,17 @@ def other_user_command(uid):
         pytest.fail(f"{closed} is closed to other users, whose runs this test starts: run the tests in a "
                     "temporary folder (TMPDIR) that every user may pass through")
     return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups"]
+
+
+def group_member_command(uid, group, mask):
+    """The command prefix of a run as another, unprivileged user (uid, a
+    user of no name) who is a member of `group` too (a group's shared
+    folder), under the mask `mask` (an int: 0o022, Debian's default, takes
+    the group's write); skipped as other_user_command is."""
+    _require_mark("group_member_command")
+    other_user_command(uid)  # its skip and its check of the temporary folder
+    return ["setpriv", f"--reuid={uid}", f"--regid={uid}", f"--groups={group}", "sh", "-c",
+            f'umask {mask:03o}; exec "$@"', "sh"]
 
 
 def namespace_command(*kinds):

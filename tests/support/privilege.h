@@ -46,6 +46,14 @@ inline bool Become_User(unsigned uid) {
     return ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
 }
 
+// Makes the calling process (a forked child) the user `uid` of the group
+// `uid`, a member also of the group `group` (a group's shared folder) and
+// of no other; false when the system refuses it.
+inline bool Become_Group_Member(unsigned uid, unsigned group) {
+    const gid_t groups[1] = {static_cast<gid_t>(group)};
+    return ::setgroups(1, groups) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
+}
+
 // The first folder on the way to `dir` (itself included) that other users
 // may not pass through (no search permission for others), "" when there is
 // none. A test of two users' runs needs its folder within their reach: a

@@ -201,14 +201,43 @@ TEST(TarvoPrintouts, EllipseFileRecords) {
 }
 
 TEST(TarvoPrintouts, EllipseFileCannotBeWritten) {
-    Work_Folder w("ellipse_fail");
-    Detector(32, 32);
+    // A file that cannot be made or written whole stops the run in the form
+    // of every failed write: the file, the system's reason, and that none of
+    // the results was put in place.
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        void (*make)();
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no folder Ellipsoids", [] {}, "No such file or directory"},
+        {"the file's name a folder", [] { fs::create_directories("Ellipsoids/000007_2d.elp"); }, "Is a directory"},
+        {"a disk that takes no byte",
+         [] {
+             fs::create_directory("Ellipsoids");
+             fs::create_symlink("/dev/full", "Ellipsoids/000007_2d.elp");
+         },
+         "No space left on device"},
+    };
     const Tarvo_Mat3 M = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    testing::internal::CaptureStdout();
-    Write_Ellipses_2D(7, 1, 1, 1, M, 5, 5, 5, 1, 8, 27);  // no folder Ellipsoids
-    Write_Ellipses_2D(8, 1, 1, 1, M, 5, 5, 5, 1, 8, 27);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              " => The ellipse file Ellipsoids/000007_2d.elp could not be written; no ellipse files in this run\n");
+    for (const Case& c : cases) {
+        Work_Folder w("ellipse_fail");
+        Detector(32, 32);
+        c.make();
+        testing::internal::CaptureStdout();
+        int status = -1;
+        try {
+            Write_Ellipses_2D(7, 1, 1, 1, M, 5, 5, 5, 1, 8, 27);
+        } catch (const Tarvo_Exit& e) {
+            status = e.status;
+        }
+        EXPECT_EQ(status, 1) << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string(" => Error writing Ellipsoids/000007_2d.elp: ") + c.reason +
+                      "; none of the results of this run was put in place\n")
+            << c.what;
+    }
 }
 
 TEST(TarvoFlattening, EdgeCases) {

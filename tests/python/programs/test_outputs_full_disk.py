@@ -121,7 +121,7 @@ def tarvo_linked(legacy):
         lines[f] = f"  -> Cannot Open {f} as Mode: Append: it is not a regular file{NONE}"
     if not legacy:
         for f in ("Ellipsoids/001002_2d.elp", "Ellipsoids/001004_2d.elp"):
-            lines[f] = f" => The ellipse file {f} could not be written; no ellipse files in this run"
+            lines[f] = f" => Error writing {f}: {FULL}{NONE}"
     return lines
 
 

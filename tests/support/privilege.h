@@ -60,4 +60,14 @@ inline std::string Closed_To_Others(const std::filesystem::path& dir) {
     return {};
 }
 
+// Why the runs of other users that a test starts could not reach its
+// folders under the temporary folder (the line of its failure), "" when
+// they can.
+inline std::string Closed_To_Other_Users() {
+    const std::string closed = Closed_To_Others(std::filesystem::temp_directory_path());
+    return closed.empty() ? closed
+                          : closed + " is closed to other users, whose runs this test starts: run the tests in a "
+                                     "temporary folder (TMPDIR) that every user may pass through";
+}
+
 }  // namespace test_support

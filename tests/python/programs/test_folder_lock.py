@@ -268,17 +268,23 @@ def test_six_runs_at_once_beside_a_lock_that_cannot_be_taken(shared, tarvo_runs,
 STOPPED_FOR = 3.0
 
 
-def assert_both_kept(d, first, ended_first, ended_second, once, block):
+def assert_both_kept(d, first, ended_first, ended_second, once, block, holder_uid=None):
     """Both runs ended well (exit status, output), the second, which waited
-    for the first while it was stopped, having said so once, naming it:
-    both runs' lines kept, nothing left."""
+    for the first while it was stopped, having said so once, naming it (a
+    run of another user, holder_uid, with its user, and that only that user
+    can continue or end it): both runs' lines kept, nothing left."""
     (rc1, out1), (rc2, out2) = ended_first, ended_second
     assert rc1 == 0, out1[-3000:]
     assert rc2 == 0, out2[-3000:]
     pid, folder = first.proc.pid, os.path.realpath(d)
+    if holder_uid is None:
+        whose, what = "", f"continue it with kill -CONT {pid} or end it"
+    else:
+        whose = f", a run of the user of uid {holder_uid}"
+        what = f"only its user, or the superuser, can continue it (kill -CONT {pid}) or end it"
     assert waiting_lines(out2) == [
-        f" => Waiting for process {pid} of host {HOST}, which puts its results in place in {folder}; it is stopped: "
-        f"continue it with kill -CONT {pid} or end it"]
+        f" => Waiting for process {pid} of host {HOST}{whose}, which puts its results in place in {folder}; it is "
+        f"stopped: {what}"]
     assert lines_of_runs(d, once, block) == runs_lines(2, block)
     assert hidden(d) == []
 
@@ -311,8 +317,8 @@ def test_a_stopped_run_of_another_user_is_waited_for_whatever_became_of_its_lock
     077) stopped before its first rename, its lock file removed by hand, a
     run of another user started, the first continued some seconds later:
     the record is readable for the folder's users, the second waits, says
-    once that the first is stopped, naming it, and both runs' lines are
-    kept."""
+    once that the first is stopped, naming it and its user, who alone can
+    continue it, and both runs' lines are kept."""
     base, once, block = tarvo_runs
     holder = privilege.other_user_command(OTHER_UID) + ["sh", "-c", 'umask 077; exec "$@"', "sh"]
     later = privilege.other_user_command(LATER_UID)
@@ -343,7 +349,7 @@ def test_a_stopped_run_of_another_user_is_waited_for_whatever_became_of_its_lock
             if r is not None and r.proc.poll() is None:
                 r.proc.kill()
                 r.wait()
-    assert_both_kept(d, first, (rc1, out1), (rc2, out2), once, block)
+    assert_both_kept(d, first, (rc1, out1), (rc2, out2), once, block, holder_uid=OTHER_UID)
 
 
 @pytest.mark.parametrize("at", [1, 2], ids=["killed before its first rename", "killed after r.col's rename"])

@@ -388,7 +388,7 @@ bool Result_Set::Put_In_Place(const std::string& set_folder, const std::vector<R
     }
     if (refused == 0) {
         const Result_File& f = *files[renamed[0]];
-        return fail(f.target_, Result_Refusal(f.temp_, f.target_, "it", refused_error));
+        return fail(f.target_, Result_Refusal(f.temp_, f.target_, f.target_, refused_error));
     }
     auto done = [&](std::size_t placed) {
         for (std::size_t k = 0; k < files.size(); ++k) {
@@ -409,11 +409,11 @@ bool Result_Set::Put_In_Place(const std::string& set_folder, const std::vector<R
         const Result_File& f = *files[renamed[refused]];
         const std::size_t n = renamed.size();
         out.failed = f.target_;
-        out.reason = Result_Refusal(f.temp_, f.target_, "it", refused_error) + "; " + std::to_string(refused) +
-                     " of the " + std::to_string(n) + " results of this run are in place (" +
-                     Result_Listed(names(0, refused)) + "), " + std::to_string(n - refused) + " are not (" +
-                     Result_Listed(names(refused, n)) + "), their temporaries left beside them with the set's record " +
-                     record +
+        out.reason = Result_Refusal(f.temp_, f.target_, f.target_, refused_error) + "; " + std::to_string(refused) +
+                     " of the " + std::to_string(n) + " results of this run " + (refused == 1 ? "is" : "are") +
+                     " in place (" + Result_Listed(names(0, refused)) + "), " + std::to_string(n - refused) +
+                     (n - refused == 1 ? " is" : " are") + " not (" + Result_Listed(names(refused, n)) +
+                     "), their temporaries left beside them with the set's record " + record +
                      ": the next run in the folder puts them in place once the cause is gone (refused again, it says "
                      "so and changes nothing)";
         Result_Note_Partly_Placed(out.reason);
@@ -422,8 +422,10 @@ bool Result_Set::Put_In_Place(const std::string& set_folder, const std::vector<R
     }
     if (unsynced != none) {
         out.failed = folders[unsynced];
-        out.reason = std::string(renamed.size() == 1 ? "it is" : "the results of this run are") +
-                     " in place, but the disk did not confirm it: the sync of the folder " + folders[unsynced] +
+        out.reason = std::string(renamed.size() == 1 ? "it is in place, but the disk did not confirm it"
+                                                     : "the results of this run are in place, but the disk did not "
+                                                       "confirm them") +
+                     ": the sync of the folder " + folders[unsynced] +
                      " failed (" + System_Reason(sync_error) + ")" +
                      (records.empty() ? std::string()
                                       : "; the set's record " + record +

@@ -41,9 +41,12 @@ inline std::string Other_User_Refused() {
 }
 
 // Makes the calling process (a forked child) the user `uid` of the group
-// `uid` and no other; false when the system refuses it.
-inline bool Become_User(unsigned uid) {
-    return ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
+// `uid` and no other (with `member_of` given, a member of that group too: a
+// group that shares a folder); false when the system refuses it.
+inline bool Become_User(unsigned uid, int member_of = -1) {
+    const gid_t also = static_cast<gid_t>(member_of);
+    return (member_of < 0 ? ::setgroups(0, nullptr) : ::setgroups(1, &also)) == 0 &&
+           ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
 }
 
 // The first folder on the way to `dir` (itself included) that other users

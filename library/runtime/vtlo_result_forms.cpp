@@ -191,6 +191,8 @@ bool Result_Parse_Record(const std::string& text, Result_Record& r) {
 
 int Result_Read_Record_Part(const std::string& text, Result_Record& r) {
     r = Result_Record{};
+    r.form = 0;
+    r.cut = true;
     std::vector<std::string> f;
     Fields_Of(text, f);  // as far as they go: a last field not ended is left out
     const int form = f.empty() ? 0 : Form_Of(f[0]);
@@ -200,7 +202,6 @@ int Result_Read_Record_Part(const std::string& text, Result_Record& r) {
     std::size_t n = 0, pid = 0;
     const std::size_t pid_at = form == 1 ? 2 : 3;
     if (f.size() > pid_at && Read_Count(f[pid_at], pid)) r.pid = static_cast<long>(pid);
-    r.cut = true;
     if (f.size() <= head || !Read_Count(f[head], n)) return form;
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t first = head + 1 + per * k;

@@ -182,7 +182,8 @@ std::string Result_Listed(const std::vector<std::string>& names, std::size_t mos
     return list;
 }
 
-std::string Result_Refusal(const std::string& temp, const std::string& target, const std::string& shown, int err) {
+std::string Result_Refusal(const std::string& temp, const std::string& target, const std::string& shown, int err,
+                           bool kept) {
     const File_Node node = Node_Of(target.c_str());
     std::string why;
     if (err != 0)
@@ -195,7 +196,10 @@ std::string Result_Refusal(const std::string& temp, const std::string& target, c
     if ((err == EPERM || err == EACCES) && (folder.mode & 01000u) != 0 && node.exists && node.owner != Own_User() &&
         folder.owner != Own_User())
         why += "; in this folder of the sticky mode only the owner of " + shown + ", " + Result_User_Words(node.owner) +
-               ", or the folder's owner may replace it: have one of them remove it";
+               ", or the folder's owner may replace it: " +
+               (kept ? std::string("have one of them remove it, and the next run puts the new one in its place")
+                     : std::string("have one of them run the job, or make it yours (copy it aside, have them remove "
+                                   "it, copy it back)"));
     return "the rename of " + std::filesystem::path(temp).filename().string() + " over " + shown + " was refused (" +
            why + ")";
 }

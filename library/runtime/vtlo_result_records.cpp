@@ -663,7 +663,7 @@ Outcome Put_Way(const Result_Record& r, const Set_State& s, Way way, const std::
             for (std::size_t j = 0; j < n; ++j)
                 (j < k || s.stage[j] != Stage::Pending ? placed : waiting).push_back(r.renames[j].target);
             return Cannot_Finish(dir, path,
-                                 Result_Refusal(names.temps[k], names.targets[k], r.renames[k].target, err) +
+                                 Result_Refusal(names.temps[k], names.targets[k], r.renames[k].target, err, true) +
                                      "; of the results of the run cut short (" + who + "), " +
                                      (placed.empty() ? "none of " + std::to_string(n) + " is in place, "
                                                      : std::to_string(placed.size()) + " of " + std::to_string(n) +

@@ -225,8 +225,11 @@ std::string Result_Listed(const std::vector<std::string>& names, std::size_t mos
 // The words of a rename the system refused: "the rename of <temporary's
 // base name> over <shown> was refused (<reason>)", the reason the system's
 // (`err`; 0: the target is no node a result replaces), and in a folder of
-// the sticky mode where the target is another user's, who may replace it.
-std::string Result_Refusal(const std::string& temp, const std::string& target, const std::string& shown, int err);
+// the sticky mode where the target is another user's, who may replace it
+// and how: removed, where the temporary is `kept` to be put in its place by
+// the next run; else taken over (its lines kept).
+std::string Result_Refusal(const std::string& temp, const std::string& target, const std::string& shown, int err,
+                           bool kept);
 // The absolute name of `path` ("" is "."), made from the working folder by
 // its words alone (no link followed, "." and ".." taken out, no "/" at its
 // end).

@@ -388,7 +388,7 @@ bool Result_Set::Put_In_Place(const std::string& set_folder, const std::vector<R
     }
     if (refused == 0) {
         const Result_File& f = *files[renamed[0]];
-        return fail(f.target_, Result_Refusal(f.temp_, f.target_, f.target_, refused_error));
+        return fail(f.target_, Result_Refusal(f.temp_, f.target_, f.target_, refused_error, false));
     }
     auto done = [&](std::size_t placed) {
         for (std::size_t k = 0; k < files.size(); ++k) {
@@ -409,7 +409,7 @@ bool Result_Set::Put_In_Place(const std::string& set_folder, const std::vector<R
         const Result_File& f = *files[renamed[refused]];
         const std::size_t n = renamed.size();
         out.failed = f.target_;
-        out.reason = Result_Refusal(f.temp_, f.target_, f.target_, refused_error) + "; " + std::to_string(refused) +
+        out.reason = Result_Refusal(f.temp_, f.target_, f.target_, refused_error, true) + "; " + std::to_string(refused) +
                      " of the " + std::to_string(n) + " results of this run " + (refused == 1 ? "is" : "are") +
                      " in place (" + Result_Listed(names(0, refused)) + "), " + std::to_string(n - refused) +
                      (n - refused == 1 ? " is" : " are") + " not (" + Result_Listed(names(refused, n)) +

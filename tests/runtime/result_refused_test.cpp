@@ -319,8 +319,9 @@ TEST(ResultRefused, RenamesRefusedForRealInAStickyGroupFolder) {
     EXPECT_EQ(said_by.substr(0, said_by.find('\n')), col);
     EXPECT_NE(said_by.find(" over " + col + " was refused (" + reason_of(EPERM) +
                            "; in this folder of the sticky mode only the owner of " + col +
-                           ", the user of uid 4242, or the folder's owner may replace it: have one of them remove "
-                           "it); none of the results of this run was put in place"),
+                           ", the user of uid 4242, or the folder's owner may replace it: have one of them run "
+                           "the job, or make it yours (copy it aside, have them remove it, copy it back)); none of "
+                           "the results of this run was put in place"),
               std::string::npos)
         << said_by;
     EXPECT_EQ(All_Bytes(dir.path), owners);
@@ -335,7 +336,8 @@ TEST(ResultRefused, RenamesRefusedForRealInAStickyGroupFolder) {
     EXPECT_NE(said_by.find("cannot finish: the rename of "), std::string::npos) << said_by;
     EXPECT_NE(said_by.find(" over run.hkl was refused (" + reason_of(EPERM) +
                            "; in this folder of the sticky mode only the owner of run.hkl, the user of uid 4242, or "
-                           "the folder's owner may replace it: have one of them remove it)"),
+                           "the folder's owner may replace it: have one of them remove it, and the next run puts "
+                           "the new one in its place)"),
               std::string::npos)
         << said_by;
     EXPECT_EQ(All_Bytes(dir.path), cut);

@@ -1914,7 +1914,8 @@ TEST(ResultRuns, ARunWhoseFolderAnotherUsersRunCutShortMeanwhileSaysWhatToDo) {
     // A run of one user has made its set and its results when a run of
     // another user in the folder is killed before its first rename, its set
     // whole in its records. The first's commit puts nothing in place: its
-    // reason is the folder's line, which names the owner and the way out;
+    // reason is the folder's line, which names the owner and the way out,
+    // and the set says it as a folder blocked (ok() false, problem() the line);
     // taken (the owner's run finishes the set), the first's job run again
     // adds its lines after the other's.
     if (const std::string refused = test_support::Other_User_Refused(); !refused.empty()) GTEST_SKIP() << refused;
@@ -1943,7 +1944,8 @@ TEST(ResultRuns, ARunWhoseFolderAnotherUsersRunCutShortMeanwhileSaysWhatToDo) {
         if (!go.wait()) return 4;
         if (set.Commit()) return 0;
         put(said, set.failed_reason());
-        return 10;
+        // the folder blocked at the commit is said as one blocked at the start
+        return !set.ok() && set.problem() == set.failed_reason() ? 10 : 11;
     });
     const Child_Ended later_ended{later};
     ASSERT_TRUE(made.wait());

@@ -28,6 +28,8 @@ import time
 TEMP = re.compile(r"^\..+\.tmp\d+_\d+(@[A-Za-z0-9._-]+)?$")
 # A commit record of a set being put in place: ".result_set" + pid + "_" + count.
 RECORD = re.compile(r"^\.result_set\d+_\d+$")
+# The copy of a record beside it, of a set that appends: ".result_was" + the same.
+RECORD_COPY = re.compile(r"^\.result_was\d+_\d+$")
 
 
 def reseal(text):
@@ -200,9 +202,11 @@ def last_and_longer(tmp_path_factory, name, make, longer, results, run):
 
 
 def leftovers(folder):
-    """The temporaries and commit records anywhere under folder."""
+    """The temporaries and commit records (and their copies) anywhere under
+    folder."""
     folder = pathlib.Path(folder)
-    return sorted(str(f.relative_to(folder)) for f in folder.rglob("*") if TEMP.match(f.name) or RECORD.match(f.name))
+    return sorted(str(f.relative_to(folder)) for f in folder.rglob("*")
+                  if TEMP.match(f.name) or RECORD.match(f.name) or RECORD_COPY.match(f.name))
 
 
 CLEANUP_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]

@@ -35,24 +35,15 @@ namespace fs = std::filesystem;
 namespace {
 
 using test_support::All_Bytes;
+using test_support::Exit_Of;
 using test_support::hidden_in;
 using test_support::put;
 using test_support::Record_In;
 using test_support::Records_Under;
+using test_support::Run_Child;
 using test_support::slurp;
 using test_support::Start_Child;
 using test_support::Two_Results;
-
-// The wait status of body run in a child, with the variables `env` set.
-int in_child(const std::function<int()>& body, const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    return test_support::Wait_Child(Start_Child([&] {
-        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-        return body();
-    }));
-}
-
-// The exit status of a child's wait status, -1 when it did not exit.
-int exit_of(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : -1; }
 
 // The lines all.col holds after "head": those of each run named, three each.
 std::string lines_of(const std::vector<std::string>& runs) {
@@ -130,7 +121,7 @@ TEST(ResultRefused, ARenameRefusedStopsTheCommitThereAndTheNextRunFinishesOrBloc
                 ::setenv("VTLO_RESULT_REFUSE_RENAME", refusal.c_str(), 1);
                 return commit_three(r, "first", said);
             }));
-            ASSERT_EQ(exit_of(st), 5) << st;
+            ASSERT_EQ(Exit_Of(st), 5) << st;
             const std::string words = slurp(said);
             const std::string target = (r.top / names[static_cast<std::size_t>(k - 1)]).string();
             ASSERT_EQ(words.substr(0, words.find('\n')), target);
@@ -170,7 +161,7 @@ TEST(ResultRefused, ARenameRefusedStopsTheCommitThereAndTheNextRunFinishesOrBloc
                 // folder blocked by its line, changed not at all
                 const auto cut = All_Bytes(dir.path);
                 const std::string pending = temp_of(target);
-                ASSERT_EQ(exit_of(in_child([&] { return commit_three(r, "second", said); },
+                ASSERT_EQ(Exit_Of(Run_Child([&] { return commit_three(r, "second", said); },
                                            {{"VTLO_RESULT_REFUSE_RENAME", std::string("1:") + error}})),
                           10);
                 EXPECT_EQ(slurp(said), dir.path.string() +
@@ -190,7 +181,7 @@ TEST(ResultRefused, ARenameRefusedStopsTheCommitThereAndTheNextRunFinishesOrBloc
                 EXPECT_EQ(All_Bytes(dir.path), cut) << "a finish refused at its first rename changed the folder";
                 if (k == 2) {
                     // refused at the finish's second: its first put in place
-                    ASSERT_EQ(exit_of(in_child([&] { return commit_three(r, "second", said); },
+                    ASSERT_EQ(Exit_Of(Run_Child([&] { return commit_three(r, "second", said); },
                                                {{"VTLO_RESULT_REFUSE_RENAME", std::string("2:") + error}})),
                               10);
                     EXPECT_NE(slurp(said).find("; of the results of the run cut short (process " +
@@ -205,7 +196,7 @@ TEST(ResultRefused, ARenameRefusedStopsTheCommitThereAndTheNextRunFinishesOrBloc
             }
             // the cause gone: the next run finishes what stands, then puts
             // its own in place
-            ASSERT_EQ(exit_of(in_child([&] { return commit_three(r, "third", said); })), 0) << slurp(said);
+            ASSERT_EQ(Exit_Of(Run_Child([&] { return commit_three(r, "third", said); })), 0) << slurp(said);
             EXPECT_EQ(r.state(), "third");
             EXPECT_EQ(slurp(r.top / "all.col"), k == 1 ? lines_of({"third"}) : lines_of({"first", "third"}));
             EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
@@ -220,7 +211,7 @@ TEST(ResultRefused, AResultAloneWhoseRenameIsRefusedStaysAsItWas) {
         test_support::Temp_Dir dir("vtlo_result_refused_one_");
         const fs::path target = dir.path / "r.dat";
         put(target, "old\n");
-        const int st = in_child(
+        const int st = Run_Child(
             [&] {
                 Result_File f(target.string());
                 f.stream() << "new\n";
@@ -242,7 +233,7 @@ TEST(ResultRefused, AResultAloneWhoseRenameIsRefusedStaysAsItWas) {
                            : 4;
             },
             {{"VTLO_RESULT_REFUSE_RENAME", "1:EIO"}});
-        EXPECT_EQ(exit_of(st), 0);
+        EXPECT_EQ(Exit_Of(st), 0);
         EXPECT_EQ(slurp(target), "old\n");
         EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
     }
@@ -261,7 +252,7 @@ TEST(ResultRefused, ARenameSeamOfAnotherFormIsNoSeam) {
                           {"x", ":EIO", 0, 0, 0},        {"1234567890", "7:EIO", 0, 7, EIO}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kill) + " / " + c.refuse);
-        const int st = in_child(
+        const int st = Run_Child(
             [&] {
                 const Result_Rename_Seams s = Result_Rename_Seams_Now();
                 return s.kill_at == c.kill_at && s.stop_at == 0 && s.refuse_at == c.refuse_at &&
@@ -270,7 +261,7 @@ TEST(ResultRefused, ARenameSeamOfAnotherFormIsNoSeam) {
                            : 3;
             },
             {{"VTLO_RESULT_KILL_AT_RENAME", c.kill}, {"VTLO_RESULT_REFUSE_RENAME", c.refuse}});
-        EXPECT_EQ(exit_of(st), 0);
+        EXPECT_EQ(Exit_Of(st), 0);
     }
 }
 
@@ -298,7 +289,7 @@ TEST(ResultRefused, RenamesRefusedForRealInAStickyGroupFolder) {
     auto as = [&](unsigned uid, const std::string& text) {
         const fs::path said = out.path / ("said_" + std::to_string(uid));
         fs::remove(said);
-        const int code = exit_of(in_child([&] {
+        const int code = Exit_Of(Run_Child([&] {
             if (!test_support::Become_User(uid, Group)) return 20;
             return commit_three(r, text, said);
         }));
@@ -347,7 +338,7 @@ TEST(ResultRefused, RenamesRefusedForRealInAStickyGroupFolder) {
         << said_by;
     EXPECT_EQ(All_Bytes(dir.path), cut);
     // the way out: the owner removes its run.hkl
-    ASSERT_EQ(exit_of(in_child([&] {
+    ASSERT_EQ(Exit_Of(Run_Child([&] {
                   if (!test_support::Become_User(Owner, Group)) return 20;
                   return fs::remove(r.targets[0]) ? 0 : 3;
               })),
@@ -402,7 +393,7 @@ TEST(ResultRefused, AFolderSyncThatFailsIsSaidBeforeAndAfterTheRenames) {
         put(r.top / "all.col", "head\n");
         const auto before = All_Bytes(dir.path);
         pid_t first = 0;
-        ASSERT_EQ(exit_of(test_support::Wait_Child(first = Start_Child([&] {
+        ASSERT_EQ(Exit_Of(test_support::Wait_Child(first = Start_Child([&] {
                       fail_folder_syncs_from(false);
                       return commit_three(r, "first", said);
                   }))),
@@ -420,7 +411,7 @@ TEST(ResultRefused, AFolderSyncThatFailsIsSaidBeforeAndAfterTheRenames) {
         const Two_Results r(dir.path);
         r.put_all("old");
         put(r.top / "all.col", "head\n");
-        ASSERT_EQ(exit_of(in_child([&] {
+        ASSERT_EQ(Exit_Of(Run_Child([&] {
                       fail_folder_syncs_from(true);
                       return commit_three(r, "first", said);
                   })),
@@ -435,7 +426,7 @@ TEST(ResultRefused, AFolderSyncThatFailsIsSaidBeforeAndAfterTheRenames) {
         EXPECT_EQ(Records_Under(dir.path).size(), 2u);
         const auto unconfirmed = All_Bytes(dir.path);
         // the disk still refusing: blocked
-        ASSERT_EQ(exit_of(in_child([&] {
+        ASSERT_EQ(Exit_Of(Run_Child([&] {
                       fail_folder_syncs_from(false);
                       return commit_three(r, "second", said);
                   })),
@@ -445,7 +436,7 @@ TEST(ResultRefused, AFolderSyncThatFailsIsSaidBeforeAndAfterTheRenames) {
             << slurp(said);
         EXPECT_EQ(All_Bytes(dir.path), unconfirmed);
         // the disk taking it again
-        ASSERT_EQ(exit_of(in_child([&] { return commit_three(r, "third", said); })), 0) << slurp(said);
+        ASSERT_EQ(Exit_Of(Run_Child([&] { return commit_three(r, "third", said); })), 0) << slurp(said);
         EXPECT_EQ(r.state(), "third");
         EXPECT_EQ(slurp(r.top / "all.col"), lines_of({"first", "third"}));
         EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
@@ -455,7 +446,7 @@ TEST(ResultRefused, AFolderSyncThatFailsIsSaidBeforeAndAfterTheRenames) {
         test_support::Temp_Dir dir("vtlo_result_refused_sync_one_");
         const fs::path target = dir.path / "r.dat";
         put(target, "old\n");
-        ASSERT_EQ(exit_of(in_child([&] {
+        ASSERT_EQ(Exit_Of(Run_Child([&] {
                       fail_folder_syncs_from(true);
                       Result_File f(target.string());
                       f.stream() << "new\n";
@@ -493,12 +484,12 @@ TEST(ResultRefused, ALockTakenFromUnderTheRunAtEveryTryStopsIt) {
                              "nothing but the runs removes it (a cleaning job, a script, a user), then run the job "
                              "again";
     const auto before = All_Bytes(dir.path);
-    EXPECT_EQ(exit_of(in_child([&] {
+    EXPECT_EQ(Exit_Of(Run_Child([&] {
                   Result_Lock_On_Taken(remove_taken_lock);
                   return Result_Folder_Problem(dir.path.string()) == line ? 0 : 3;
               })),
               0);
-    EXPECT_EQ(exit_of(in_child([&] {
+    EXPECT_EQ(Exit_Of(Run_Child([&] {
                   Result_Set set(dir.path.string());
                   for (const fs::path& t : r.targets) {
                       Result_File f(t.string());
@@ -510,7 +501,7 @@ TEST(ResultRefused, ALockTakenFromUnderTheRunAtEveryTryStopsIt) {
                   return set.failed_target() == lock && set.failed_reason() == line ? 0 : 5;
               })),
               0);
-    EXPECT_EQ(exit_of(in_child([&] {
+    EXPECT_EQ(Exit_Of(Run_Child([&] {
                   Result_File f(r.targets[0].string());
                   f.stream() << "new run.hkl\n";
                   Result_Lock_On_Taken(remove_taken_lock);
@@ -562,8 +553,8 @@ TEST(ResultRefused, RunsWhoseSetsSpanTwoFoldersInOppositeOrdersEndWithinABound) 
     go_one.tell();
     go_two.tell();
     const int one_st = test_support::Wait_Child(one, 20), two_st = test_support::Wait_Child(two, 20);
-    EXPECT_EQ(exit_of(one_st), 0) << (one_st == -1 ? "the run did not end in 20 s: it waits for ever" : "");
-    EXPECT_EQ(exit_of(two_st), 0) << (two_st == -1 ? "the run did not end in 20 s: it waits for ever" : "");
+    EXPECT_EQ(Exit_Of(one_st), 0) << (one_st == -1 ? "the run did not end in 20 s: it waits for ever" : "");
+    EXPECT_EQ(Exit_Of(two_st), 0) << (two_st == -1 ? "the run did not end in 20 s: it waits for ever" : "");
     for (const fs::path& d : {a, b}) {
         EXPECT_EQ(slurp(d / "one.dat"), "one\n");
         EXPECT_EQ(slurp(d / "two.dat"), "two\n");

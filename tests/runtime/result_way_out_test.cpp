@@ -36,6 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using test_support::All_Bytes;
+using test_support::Exit_Of;
 using test_support::hidden_in;
 using test_support::put;
 using test_support::Record_Fields;
@@ -44,8 +45,6 @@ using test_support::Record_Text_Of;
 using test_support::slurp;
 using test_support::Start_Child;
 using test_support::Two_Results;
-
-int exit_of(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : -1; }
 
 // The lines a run "<text>" appends to all.col.
 std::string lines(const std::string& text) {
@@ -289,7 +288,7 @@ TEST(ResultWayOut, EveryDamagedRecordBlocksAndItsWayOutLeavesTheFinishedRunsLine
         if (c.copy == Copy::Damaged) put(copy, s);
         if (c.copy == Copy::Removed) fs::remove(copy);
         const auto before = All_Bytes(dir.path);
-        ASSERT_EQ(exit_of(run_three(r, "second", 0, said)), 10) << "not blocked";
+        ASSERT_EQ(Exit_Of(run_three(r, "second", 0, said)), 10) << "not blocked";
         EXPECT_EQ(All_Bytes(dir.path), before) << slurp(said);
         const std::string line = slurp(said);
         if (line.find("cannot tell") != std::string::npos) ++cannot_tell;
@@ -298,7 +297,7 @@ TEST(ResultWayOut, EveryDamagedRecordBlocksAndItsWayOutLeavesTheFinishedRunsLine
                 << line;
         }
         follow_way_out(dir.path, line);
-        ASSERT_EQ(exit_of(run_three(r, "third", 0, said)), 0) << slurp(said);
+        ASSERT_EQ(Exit_Of(run_three(r, "third", 0, said)), 0) << slurp(said);
         EXPECT_EQ(r.state(), "third");
         EXPECT_EQ(slurp(r.top / "all.col"), "head\n" + lines("third")) << line;
         EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
@@ -349,7 +348,7 @@ TEST(ResultWayOut, ACutBackIsOfferedOnlyWhereTheFileStillBeginsAsItWas) {
         s[s.find('\0') + 1] ^= 1;
         put(rec, s);
         c.touch(r.top);
-        ASSERT_EQ(exit_of(run_three(r, "second", 0, said)), 10);
+        ASSERT_EQ(Exit_Of(run_three(r, "second", 0, said)), 10);
         const std::string line = slurp(said);
         const std::string pid = std::to_string(cut);
         const std::string tail = "; to go on, remove " + rec.filename().string() + ", sub/" +
@@ -367,7 +366,7 @@ TEST(ResultWayOut, ACutBackIsOfferedOnlyWhereTheFileStillBeginsAsItWas) {
         EXPECT_EQ(line.find("truncate") != std::string::npos, std::string(c.what) == "all.col as it was left") << line;
         if (std::string(c.what) == "all.col's first bytes changed since") continue;
         follow_way_out(dir.path, line);
-        ASSERT_EQ(exit_of(run_three(r, "third", 0, said)), 0) << slurp(said);
+        ASSERT_EQ(Exit_Of(run_three(r, "third", 0, said)), 0) << slurp(said);
         EXPECT_EQ(slurp(r.top / "all.col"), (c.had_col ? "head\n" : "") + lines("third"));
         EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
     }
@@ -430,7 +429,7 @@ TEST(ResultWayOut, RecordsOfTheEarlierFormsInACopyBlockItAndTheWayOutKeepsTheFin
         const Two_Results r(copy);
         c.touch(copy);
         const auto made_bytes = All_Bytes(made.path), before = All_Bytes(copy);
-        ASSERT_EQ(exit_of(run_three(r, "second", 0, said)), 10);
+        ASSERT_EQ(Exit_Of(run_three(r, "second", 0, said)), 10);
         const std::string line = slurp(said);
         EXPECT_EQ(All_Bytes(copy), before);
         EXPECT_EQ(All_Bytes(made.path), made_bytes) << "a run in a copy changed the folder copied";
@@ -443,7 +442,7 @@ TEST(ResultWayOut, RecordsOfTheEarlierFormsInACopyBlockItAndTheWayOutKeepsTheFin
                 << line;
         }
         follow_way_out(copy, line);
-        ASSERT_EQ(exit_of(run_three(r, "third", 0, said)), 0) << slurp(said);
+        ASSERT_EQ(Exit_Of(run_three(r, "third", 0, said)), 0) << slurp(said);
         EXPECT_EQ(r.state(), "third");
         EXPECT_EQ(slurp(copy / "all.col"), c.col_after) << line;
         EXPECT_EQ(hidden_in(copy), std::vector<std::string>{});
@@ -518,12 +517,12 @@ TEST(ResultWayOut, AnUnreadableRecordOfThisUserIsJudgedByItsKind) {
         damage_records(r, u);
         const int st = run_three(r, "second", 0, said);
         if (u.mine.empty()) {
-            EXPECT_EQ(exit_of(st), 0) << slurp(said);
+            EXPECT_EQ(Exit_Of(st), 0) << slurp(said);
             EXPECT_EQ(slurp(r.top / "all.col"), "head\n" + lines("second"));
             EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
             continue;
         }
-        ASSERT_EQ(exit_of(st), 10);
+        ASSERT_EQ(Exit_Of(st), 10);
         EXPECT_EQ(slurp(said).rfind(dir.path.string() + " holds results of a run cut short that this run cannot "
                                                         "finish: " +
                                         u.mine + ";",
@@ -558,11 +557,11 @@ TEST(ResultWayOut, AnUnreadableRecordOfAnotherUserIsJudgedAsOneOfThisUsers) {
         const auto before = All_Bytes(dir.path);
         const int st = run_three(r, "second", 0, said, {}, Later);
         if (u.others.empty()) {
-            EXPECT_EQ(exit_of(st), 0) << slurp(said);
+            EXPECT_EQ(Exit_Of(st), 0) << slurp(said);
             EXPECT_EQ(r.state(), "second");
             continue;
         }
-        ASSERT_EQ(exit_of(st), 10);
+        ASSERT_EQ(Exit_Of(st), 10);
         EXPECT_EQ(slurp(said), dir.path.string() + " holds results of a run cut short that this run cannot finish: " +
                                    u.others + "the user of uid " + std::to_string(Owner) +
                                    "; only that user may finish it (a run puts in place and removes only files of its "
@@ -617,20 +616,20 @@ TEST(ResultWayOut, AnotherUsersSetOfAHostSaidDeadNamesTheSwitchInItsWayOut) {
                              std::to_string(cut) + " of host gone-node, a run of the user of uid 4242";
     const std::string only = "; only that user may finish it (a run puts in place and removes only files of its own "
                              "user): have them run the program again in the folder";
-    ASSERT_EQ(exit_of(run_three(r, "second", 0, said, {}, Later)), 10);
+    ASSERT_EQ(Exit_Of(run_three(r, "second", 0, said, {}, Later)), 10);
     EXPECT_EQ(slurp(said), head + only +
                                " on host gone-node (or here with VTLO_RESULT_DEAD_HOST=gone-node, once that host is "
                                "gone), which finishes it, then run the job again (record " +
                                record + ")");
     fs::remove(said);
-    ASSERT_EQ(exit_of(run_three(r, "second", 0, said, {{"VTLO_RESULT_DEAD_HOST", "gone-node"}}, Later)), 10);
+    ASSERT_EQ(Exit_Of(run_three(r, "second", 0, said, {{"VTLO_RESULT_DEAD_HOST", "gone-node"}}, Later)), 10);
     EXPECT_EQ(slurp(said), head + " that is no more (as VTLO_RESULT_DEAD_HOST=gone-node says)" + only +
                                " with VTLO_RESULT_DEAD_HOST=gone-node, which finishes it, then run the job again "
                                "(record " +
                                record + ")");
     // the way out, as the line says it
-    ASSERT_EQ(exit_of(run_three(r, "owner", 0, {}, {{"VTLO_RESULT_DEAD_HOST", "gone-node"}}, Owner)), 0);
-    ASSERT_EQ(exit_of(run_three(r, "second", 0, {}, {}, Later)), 0);
+    ASSERT_EQ(Exit_Of(run_three(r, "owner", 0, {}, {{"VTLO_RESULT_DEAD_HOST", "gone-node"}}, Owner)), 0);
+    ASSERT_EQ(Exit_Of(run_three(r, "second", 0, {}, {}, Later)), 0);
     EXPECT_EQ(r.state(), "second");
     EXPECT_EQ(slurp(r.top / "all.col"), "head\n" + lines("cut") + lines("owner") + lines("second"));
     EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});

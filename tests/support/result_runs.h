@@ -7,7 +7,9 @@
 // - Start_Child(body, err): a forked child running body (its exit status
 //   body's), standard error into the file err when given;
 //   Child_Ended{pid}: kills and waits for it at the end of the scope;
-//   test_support::Wait_Child (child_process.h) waits for it, bounded.
+//   test_support::Wait_Child (child_process.h) waits for it, bounded;
+//   Run_Child(body, env): the wait status of body in a child, variables set;
+//   Exit_Of(status): its exit status, -1 when it did not exit.
 // - Signal_Pipe: a moment one process tells and another waits for.
 // - Dead_Pid(): an id no process has.
 // - Child_Stopped(pid): whether a process is stopped (SIGSTOP);
@@ -33,8 +35,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -52,6 +56,19 @@ inline pid_t Start_Child(const std::function<int()>& body, const std::filesystem
     }
     return p;
 }
+
+// The wait status of body run in a child (test_support::Wait_Child), with
+// the environment variables `env` set there first.
+inline int Run_Child(const std::function<int()>& body, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    return Wait_Child(Start_Child([&] {
+        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+        return body();
+    }));
+}
+
+// The exit status of a child's wait status; -1 when it did not exit (a
+// signal ended it, or it was killed for not ending in time).
+inline int Exit_Of(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
 
 // Ends the child (killed, and waited for) at the end of the scope, where a
 // failed assertion left it running or stopped.

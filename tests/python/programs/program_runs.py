@@ -1,14 +1,33 @@
 """A program of bin/ run in a folder of its inputs, and what the run leaves
-there: the helpers of the tests that run every program at once.
+there: the helpers of the tests that run every program at once. Each name
+has one meaning; the index:
 
-start, run and run_ok (of a run that must succeed) give a program's output
-(standard output and error in one) at one OpenMP thread and a fixed Ombrix
-clock; files_of holds a folder's files byte for byte and temps_in names the
-temporaries of results left in it; Records names the files a run writes as
-it goes, which are no results; good_runs makes each program's good run once
-per test module, the folder the later runs of a test copy and compare with;
-hidden names what runs leave hidden in a folder, and trials runs the trials
-of runs at once a few at a time."""
+- start(program, folder, args, ...) the run started (a Popen, its output
+  piped), run(...) its (exit status, output) once ended, run_ok(...) the
+  output of one that must end with status 0: at one OpenMP thread and a
+  fixed Ombrix clock; env_more sets variables (the seams of the result
+  sets: VTLO_RESULT_KILL_AT_RENAME, VTLO_RESULT_STOP_AT_RENAME,
+  VTLO_RESULT_REFUSE_RENAME), wrapper a command before it (another user's,
+  privilege.other_user_command; a namespace, privilege.namespace_command);
+- until(done, timeout, what) waits, polling, for a moment;
+  process_state(pid) is a process's state letter ("T": stopped);
+- files_of(folder) every file's bytes under a folder; temps_in(folder) the
+  temporaries of results left there; hidden(folder) the temporaries, commit
+  records, their copies and lock files; LOCK the lock file's name;
+- Records, TARVO_RECORDS: the files a run writes as it goes (no results);
+- the shipped examples' makers (ombrix_make, polvex_make, tarvo_make,
+  tarvo_legacy_example, ombrix_example, with_args) and good_runs, each
+  program's good run made once per test module;
+- trials(count, body) the trials of runs at once, a few at a time;
+- appending_runs(...) the last good run of an appending job and the bytes
+  each run of it appends, lines_of_runs(folder, once, block) how many runs'
+  lines each appended file holds, runs_lines(n, block) that for n runs;
+- way_out(folder, output, env, cut) does what a block line says to do, as
+  a user would; REMOVE_LOCK the words of a lock's way out.
+
+The moment a result is put in place, the states of a folder's results
+(old, new, a mix) and the longer jobs are results_in_place.py and
+longer_jobs.py."""
 import concurrent.futures
 import os
 import pathlib
@@ -53,7 +72,7 @@ def until(done, timeout=60, what="the moment"):
         time.sleep(0.02)
 
 
-def state_of(pid):
+def process_state(pid):
     """The state letter of a process of this pid space ("" when gone)."""
     try:
         stat = pathlib.Path(f"/proc/{pid}/stat").read_text()

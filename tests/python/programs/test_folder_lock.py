@@ -39,7 +39,7 @@ import privilege
 import pytest
 
 from program_runs import (LOCK, REMOVE_LOCK, TARVO_RECORDS, appending_runs, files_of, hidden, lines_of_runs, ombrix_example, run,
-                          runs_lines, start, state_of, tarvo_make, until, way_out)
+                          process_state, runs_lines, start, tarvo_make, until, way_out)
 from longer_jobs import tarvo_longer
 from results_in_place import RECORD, reseal
 
@@ -256,7 +256,7 @@ def test_a_lock_file_removed_while_its_holder_is_stopped_keeps_both_runs_lines(t
     d = tmp_path / "run"
     shutil.copytree(base, d)
     first = Running("Tarvo", d, ["r"], env_more={"VTLO_RESULT_STOP_AT_RENAME": "1"})
-    until(lambda: state_of(first.proc.pid) == "T", what="the first run's stop")
+    until(lambda: process_state(first.proc.pid) == "T", what="the first run's stop")
     assert [h for h in hidden(d) if RECORD.match(pathlib.Path(h).name)], "no record of the stopped run stands"
     (d / LOCK).unlink()
     second = Running("Tarvo", d, ["r"])
@@ -290,8 +290,8 @@ def test_a_stopped_run_of_another_user_is_waited_for_whatever_became_of_its_lock
     first = Running("Tarvo", d, ["r"], env_more={"VTLO_RESULT_STOP_AT_RENAME": "1"}, wrapper=holder)
     second = None
     try:
-        until(lambda: state_of(first.proc.pid) == "T" or first.proc.poll() is not None, what="the first run's stop")
-        assert state_of(first.proc.pid) == "T", first.text()[-3000:]
+        until(lambda: process_state(first.proc.pid) == "T" or first.proc.poll() is not None, what="the first run's stop")
+        assert process_state(first.proc.pid) == "T", first.text()[-3000:]
         records = [d / h for h in hidden(d) if RECORD.match(pathlib.Path(h).name)]
         assert records, "no record of the stopped run stands"
         for rec in records:
@@ -330,8 +330,8 @@ def test_a_waiting_run_that_meets_another_users_set_cut_short_says_so_as_a_block
     first = Running("Tarvo", d, ["r"], env_more={"VTLO_RESULT_STOP_AT_RENAME": "1"}, wrapper=holder)
     second = None
     try:
-        until(lambda: state_of(first.proc.pid) == "T" or first.proc.poll() is not None, what="the first run's stop")
-        assert state_of(first.proc.pid) == "T", first.text()[-3000:]
+        until(lambda: process_state(first.proc.pid) == "T" or first.proc.poll() is not None, what="the first run's stop")
+        assert process_state(first.proc.pid) == "T", first.text()[-3000:]
         record = next(d.glob(".result_set*")).name
         second = Running("Tarvo", d, ["r"], wrapper=later)
         until(lambda: waiting_lines(second.text()) or second.proc.poll() is not None,
@@ -365,7 +365,7 @@ def test_a_waiting_run_that_meets_another_users_set_cut_short_says_so_as_a_block
     assert hidden(d) == []
 
 
-def results_of(d):
+def tarvo_results_of(d):
     """The files of the folder but the lock, the records a Tarvo run writes
     as it goes (of its job r or s) and the temporaries of the job s."""
     return {f: b for f, b in files_of(d).items()
@@ -410,7 +410,7 @@ def test_a_run_waiting_at_its_commit_that_meets_another_users_set_cut_short_says
             f.rename(d / f.name)
         record = next(d.glob(".result_set*")).name
         pid = int(record[len(".result_set"):].split("_")[0])
-        cut_files = results_of(d)
+        cut_files = tarvo_results_of(d)
         (d / LOCK).unlink()
         os.close(lock)
         lock = None
@@ -429,7 +429,7 @@ def test_a_run_waiting_at_its_commit_that_meets_another_users_set_cut_short_says
         "finish it (a run puts in place and removes only files of its own user): have them run the program again in "
         f"the folder, which finishes it, then run the job again (record {record}); none of the results of this run "
         "was put in place"], out[-3000:]
-    assert results_of(d) == cut_files, "the run that met the set put a result in place"
+    assert tarvo_results_of(d) == cut_files, "the run that met the set put a result in place"
     assert not (d / "s.col").exists()
     rc, out = run("Tarvo", d, ["r"], wrapper=holder)
     assert rc == 0, out[-3000:]
@@ -494,7 +494,7 @@ def test_the_waiting_line_is_said_once_across_pid_spaces(tmp_path, tarvo_runs, c
     if "none of ours" in case:
         (d / LOCK).write_text(foreign)
     first = Running("Tarvo", d, ["r"], env_more={"VTLO_RESULT_STOP_AT_RENAME": "1"}, wrapper=holder_space)
-    until(lambda: program_pid_here("Tarvo", d) and state_of(program_pid_here("Tarvo", d)) == "T",
+    until(lambda: program_pid_here("Tarvo", d) and process_state(program_pid_here("Tarvo", d)) == "T",
           what="the first run's stop")
     here = program_pid_here("Tarvo", d)
     text = (d / LOCK).read_text()

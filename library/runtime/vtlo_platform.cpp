@@ -861,8 +861,10 @@ bool Sync_Folder(const char* folder) {
     int r;
     do r = ::fsync(fd);
     while (r != 0 && errno == EINTR);
+    const int err = errno;
     if (r == 0) Synced(fd);
     ::close(fd);
+    if (r != 0) errno = err;
     return r == 0;
 }
 
@@ -991,6 +993,19 @@ bool Process_Alive(long pid) {
 bool Process_Stopped(long pid) {
     const char state = Process_State(pid);
     return state == 'T' || state == 't';
+}
+
+bool Process_User(long pid, unsigned& uid) {
+    if (pid <= 0) return false;
+    struct stat st{};
+    if (::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) return false;
+    uid = static_cast<unsigned>(st.st_uid);
+    return true;
+}
+
+bool Process_Signalable(long pid) {
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != EPERM;
 }
 
 bool Process_Has_Open(long pid, const File_Node& node) {

@@ -387,6 +387,13 @@ std::string Process_Start(long pid);
 // Ctrl-Z or a debugger: state T or t of /proc/<pid>/stat), where it waits
 // until it is continued.
 bool Process_Stopped(long pid);
+// The user the process of that id runs as (the owner of /proc/<pid>, its
+// effective user); false when the system does not say (no such process).
+bool Process_User(long pid, unsigned& uid);
+// Whether this process may send the process of that id a signal (its own
+// user's, or this one is the superuser): false for another user's, which
+// only that user can continue or end.
+bool Process_Signalable(long pid);
 // Whether the process of that id holds the file open (one of its open
 // files is that node); false when the system does not say (a process of
 // another user, say).

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_result_rooms.h"
@@ -91,9 +94,15 @@ bool Result_Sync_File(const std::string& path) {
     return ok;
 }
 
-void Result_Sync_Folder(const std::string& folder, bool on) {
-    if (!on) return;
-    if (Sync_Folder(folder.c_str())) Result_Step_Done(Result_Step::Sync_Folder, folder);
+bool Result_Sync_Folder(const std::string& folder, bool on) {
+    if (!on) return true;
+    errno = 0;
+    if (!Sync_Folder(folder.c_str())) {
+        if (errno == 0) errno = EIO;
+        return false;
+    }
+    Result_Step_Done(Result_Step::Sync_Folder, folder);
+    return true;
 }
 
 void Result_Step_Done(Result_Step step, const std::string& path, const std::string& to) {
@@ -159,6 +168,35 @@ unsigned Result_Folder_Users(const std::string& folder) { return Folder_Shared_B
 
 std::string Result_User_Words(unsigned uid) { return User_Words(uid); }
 
+std::string Result_Listed(const std::vector<std::string>& names, std::size_t most) {
+    std::string list;
+    for (std::size_t k = 0; k < names.size() && k < most; ++k) list += (k ? ", " : "") + names[k];
+    if (names.size() > most) list += " and " + std::to_string(names.size() - most) + " more";
+    return list;
+}
+
+std::string Result_Refusal(const std::string& temp, const std::string& target, const std::string& shown, int err,
+                           bool kept) {
+    const File_Node node = Node_Of(target.c_str());
+    std::string why;
+    if (err != 0)
+        why = System_Reason(err);
+    else
+        why = node.kind == File_Node::Kind::Folder ? "it is a folder" : "it is not a regular file";
+    // a folder of the sticky mode lets only the owner of a name, or of the
+    // folder, replace it (a group's shared folder: the others' files)
+    const File_Node folder = Node_Of(Result_Folder_Of(target).c_str(), true);
+    if ((err == EPERM || err == EACCES) && (folder.mode & 01000u) != 0 && node.exists && node.owner != Own_User() &&
+        folder.owner != Own_User())
+        why += "; in this folder of the sticky mode only the owner of " + shown + ", " + Result_User_Words(node.owner) +
+               ", or the folder's owner may replace it: " +
+               (kept ? std::string("have one of them remove it, and the next run puts the new one in its place")
+                     : std::string("have one of them run the job, or make it yours (copy it aside, have them remove "
+                                   "it, copy it back)"));
+    return "the rename of " + std::filesystem::path(temp).filename().string() + " over " + shown + " was refused (" +
+           why + ")";
+}
+
 std::string Result_Absolute(const std::string& path) {
     namespace fs = std::filesystem;
     const fs::path given = path.empty() ? fs::path(".") : fs::path(path);
@@ -175,19 +213,59 @@ std::string Result_Absolute(const std::string& path) {
 
 namespace {
 
-// The rename (from 1) that the seam's environment variable `var` names: up
-// to 9 digits; 0 when unset or not so.
-long Rename_Seam(const char* var) {
+// The error numbers a refusal seam may name, by their names.
+struct Named_Error {
+    const char* name;
+    int error;
+};
+constexpr Named_Error Seam_Errors[] = {{"EIO", EIO},       {"EPERM", EPERM},   {"EACCES", EACCES}, {"ENOSPC", ENOSPC},
+                                       {"EDQUOT", EDQUOT}, {"EROFS", EROFS},   {"EXDEV", EXDEV},   {"EBUSY", EBUSY}};
+
+// The value of a rename seam's environment variable `var`: "<n>" (up to 9
+// digits, the rename from 1) or, where `with_error`, "<n>:<error name>";
+// n 0 when unset or not so.
+struct Seam_Value {
+    long n = 0;
+    int error = 0;
+};
+Seam_Value Rename_Seam(const char* var, bool with_error) {
     const std::optional<std::string> v = Get_Env(var);
-    if (!v || v->empty() || v->size() > 9 || v->find_first_not_of("0123456789") != std::string::npos) return 0;
-    return std::stol(*v);
+    if (!v) return {};
+    const std::size_t colon = v->find(':');
+    const std::string digits = v->substr(0, colon);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return {};
+    if (with_error != (colon != std::string::npos)) return {};
+    Seam_Value out{std::stol(digits), 0};
+    if (!with_error) return out;
+    const std::string name = v->substr(colon + 1);
+    for (const Named_Error& e : Seam_Errors)
+        if (name == e.name) out.error = e.error;
+    return out.error != 0 ? out : Seam_Value{};
 }
 
 }  // namespace
 
-long Result_Stop_At_Rename() { return Rename_Seam("VTLO_RESULT_KILL_AT_RENAME"); }
+Result_Rename_Seams Result_Rename_Seams_Now() {
+    Result_Rename_Seams s;
+    s.kill_at = Rename_Seam("VTLO_RESULT_KILL_AT_RENAME", false).n;
+    s.stop_at = Rename_Seam("VTLO_RESULT_STOP_AT_RENAME", false).n;
+    const Seam_Value refuse = Rename_Seam("VTLO_RESULT_REFUSE_RENAME", true);
+    s.refuse_at = refuse.n;
+    s.refuse_with = refuse.error;
+    return s;
+}
 
-long Result_Pause_At_Rename() { return Rename_Seam("VTLO_RESULT_STOP_AT_RENAME"); }
+bool Result_Rename(const Result_Rename_Seams& seams, long nth, const std::string& temp, const std::string& target) {
+    if (nth == seams.kill_at) Raise_Signal(SIGKILL);
+    if (nth == seams.stop_at) Raise_Signal(SIGSTOP);
+    Result_Step_Done(Result_Step::Rename, temp, target);
+    if (nth == seams.refuse_at) {
+        errno = seams.refuse_with;
+        return false;
+    }
+    errno = 0;
+    return Replace_By(temp.c_str(), target.c_str());
+}
 
 bool Result_Seam_Fails(const std::string& target) {
     std::lock_guard<std::mutex> hold(seam_lock);
@@ -200,5 +278,23 @@ void Result_File_Fail_Target(std::string_view target) {
 }
 
 void Result_File_On_Step(void (*hook)(Result_Step, const std::string&, const std::string&)) { on_step.store(hook); }
+
+namespace {
+
+std::mutex placed_lock;
+std::vector<std::string> partly_placed;  // the reasons of commits cut partway, the last few
+
+}  // namespace
+
+void Result_Note_Partly_Placed(const std::string& reason) {
+    std::lock_guard<std::mutex> hold(placed_lock);
+    if (partly_placed.size() >= 16) partly_placed.erase(partly_placed.begin());
+    partly_placed.push_back(reason);
+}
+
+bool Result_Partly_Placed(std::string_view reason) {
+    std::lock_guard<std::mutex> hold(placed_lock);
+    return !reason.empty() && std::find(partly_placed.begin(), partly_placed.end(), reason) != partly_placed.end();
+}
 
 }  // namespace vtlo

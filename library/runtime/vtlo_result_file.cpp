@@ -499,44 +499,12 @@ bool Result_File::Close(bool written) {
 
 bool Result_File::Commit(bool written) {
     if (done_) return committed_;
-    bool good = Close(written) && !Result_Seam_Fails(target_);
-    if (good && !direct_) {
-        const std::string folder = Absolute_Folder_Of(target_);
-        const Result_Folder_Locks locked({folder});
-        if (!locked.problem().empty()) {
-            reason_ = locked.problem();
-            good = false;
-        } else if (const std::string left = Result_Sets_Left_In({folder}); !left.empty()) {
-            reason_ = Result_Folder_Blocked(left);
-            if (reason_.empty()) reason_ = "results of a run cut short that this run cannot finish lie there (" + left + ")";
-            good = false;
-        }
-        if (good && !Remake_From_Present()) good = false;
-        if (good && !Result_Sync_File(temp_)) {
-            const int err = errno;
-            reason_ = Result_Temp_Lost(temp_);
-            if (reason_.empty()) reason_ = Write_Failure_Probe(temp_);
-            if (reason_.empty()) reason_ = System_Reason(err != 0 ? err : EIO);
-            good = false;
-        }
-        if (good) Result_Step_Done(Result_Step::Rename, temp_, target_);
-        if (good && !Replace_By(temp_, target_)) {
-            const int err = errno;
-            reason_ = Result_Temp_Lost(temp_);
-            if (reason_.empty()) reason_ = System_Reason(err);
-            good = false;
-        }
-        if (good) Result_Sync_Folder(Result_Folder_Of(target_), Result_Syncing());
-    }
-    if (!good) {
-        Discard();
-        return false;
-    }
-    release_slot();
-    temp_.clear();
-    committed_ = true;
-    done_ = true;
-    return true;
+    if (!Close(written)) return false;
+    // a set of one: the one commit of results
+    Result_Set::Outcome out;
+    const bool placed = Result_Set::Put_In_Place(Absolute_Folder_Of(target_), {this}, {Result_Absolute(target_)}, out);
+    if (!placed && !out.reason.empty()) reason_ = out.reason;
+    return placed;
 }
 
 void Result_File::Discard() {
@@ -555,6 +523,9 @@ void Result_File::release_slot() {
 std::string Result_Not_Written(std::string_view reason) {
     std::string t;
     if (!reason.empty()) t = ": " + std::string(reason);
+    // a commit stopped after some of its results were put in place says
+    // which, in its reason
+    if (Result_Partly_Placed(reason)) return t;
     return t + "; none of the results of this run was put in place";
 }
 

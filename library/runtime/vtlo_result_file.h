@@ -122,8 +122,12 @@
 // error that it waits (" => Waiting for process N of host H, which puts its
 // results in place in <folder>", the holder as its lock file names it, or
 // "a run of another host or pid space" where that file names none and the
-// system does not tell one; a holder that is stopped: "; it is stopped:
-// continue it with kill -CONT N or end it"). A run that finds the commit
+// system does not tell one; a holder of another user named with its
+// user: ", a run of user alice (uid 1001)"; a holder that is stopped: ";
+// it is stopped: continue it with kill -CONT N or end it", or, for a run of
+// another user that this one may not signal, "; it is stopped: only its
+// user, or the superuser, can continue it (kill -CONT N) or end it"). A run
+// that finds the commit
 // record of a run of this host that still runs, of its own user or
 // another, waits for it the same way, whatever became of the lock file
 // (removed by hand while its holder was stopped, say): it never puts its
@@ -133,7 +137,9 @@
 // whatever the process's mask, so that a run of each user of a folder a
 // group shares tells the others' by them. Where the lock cannot be taken in a folder the run may write (its
 // name is a folder, a link, a pipe or another kind of file, the file cannot
-// be opened for writing, the system refuses the lock: ENOLCK, EDEADLK), no
+// be opened for writing, the system refuses the lock: ENOLCK, EDEADLK; the
+// file is removed or made anew each of the 1000 times the run takes its
+// lock: another program removes it), no
 // result is put in place there: the folder is blocked as below, and the
 // line names the lock file, why, and what to do ("the lock of the folder
 // <folder> cannot be taken: <folder>/.result_lock is a folder; remove it
@@ -154,11 +160,25 @@
 // The set counts as committed once the last of its records is on the disk:
 // from then on a run cut short leaves the new set to the next run, before
 // it the old one. A set of one result needs no record: its one rename is
-// atomic. A failure before the first rename (a target that became a folder,
-// a failed sync, a record that cannot be written, the process ending, a
-// folder holding a set of a run cut short that this run cannot finish) puts
-// none in place; a rename refused after the first (which the checks before
-// leave to a file system fault) is reported while the others go on.
+// atomic. A Result_File committed alone is such a set of one, put in place
+// by the same commit. A failure before the first rename (a target that
+// became a folder, a failed sync of a result, of a record or of the folder
+// that makes a record's name durable, a record that cannot be written, the
+// process ending, a lock that cannot be taken, a folder holding a set of a
+// run cut short that this run cannot finish) puts none in place. A rename
+// the system refuses (a file system fault, EIO; EPERM in a folder of the
+// sticky mode where the target is another user's) stops the commit there:
+// refused at the first, nothing is in place, and the set is rolled back (its
+// temporaries removed, the last first, then its records); refused later, no
+// further rename is made and the records stay, with the temporaries not yet
+// renamed: the folder holds a set cut short, which the next run there
+// finishes once the cause is gone, and which a run refused the same again
+// leaves as it is, blocked by the line of that refusal. A folder whose sync
+// fails after the renames keeps the set's records until a later run's sync
+// of it succeeds. The commit then answers false, and its failed_reason()
+// says which results are in place and which are not; a program says "none of
+// the results of this run was put in place" (Result_Not_Written) only when
+// none was.
 //
 // ---- The commit records and the next run ----
 // A record names the run (host, boot, process id and start), the folder it
@@ -167,7 +187,12 @@
 // temporary and of the target before the set (what no chmod or hard link
 // changes), the size and a 64-bit hash of the temporary's bytes and of the
 // target's before the set, whether the new file appends to it, and every
-// record of the set, relative too. So a folder moved,
+// record of the set, relative too. A set that appends to a file writes
+// beside each record a copy of it (".result_was" + the same pid and count,
+// not synced, never followed as a record): where the record is damaged, the
+// copy still says what each appended file held before the set, which the
+// way out of the block cuts it back to; a copy whose record is gone is
+// removed by the next run there. So a folder moved,
 // reached under another path (a link, a bind mount) or copied is finished
 // where it lies, and a run in a copy never touches the folder copied. The
 // next run that makes a Result_Set or a Result_File in a folder of the set,
@@ -178,14 +203,25 @@
 //   | the run dies                   | the disk holds                          | the next run                          |
 //   |--------------------------------|-----------------------------------------|---------------------------------------|
 //   | writing its results, syncing   | the old set, hidden temporaries         | removes the temporaries (stale)       |
+//   | remaking a result at its       | the old set, the temporaries (the one   | removes the temporaries (stale)       |
+//   | commit, under the lock (an     | remade being written, the one it        |                                       |
+//   | appender's lines after the     | replaces there until it is whole)       |                                       |
+//   | target as it is then, a file   |                                         |                                       |
+//   | merged, Merge_At_Commit)       |                                         |                                       |
 //   | writing record k of m          | the old set, the temporaries, records   | removes the temporaries (the last     |
 //   |                                | 1 to k - 1 whole, record k cut short    | first), then the records: the old set |
 //   | after its last record, before  | the old set, the temporaries, every     | makes every rename: the new set       |
 //   | its first rename               | record whole                            | (the set is committed)                |
 //   | after rename k of n            | results 1 to k new, the others old,     | makes the renames k + 1 to n: the new |
 //   |                                | their temporaries, every record         | set                                   |
-//   | syncing the folders, removing  | the new set, some records               | removes the records                   |
-//   | the records                    |                                         |                                       |
+//   | stops at rename k of n, the    | results 1 to k - 1 new, the others old, | makes the renames k to n once the     |
+//   | system refusing it (k > 1;     | their temporaries, every record; the    | cause is gone: the new set; refused   |
+//   | refused at the first it rolls  | run ends with exit 1, its line saying   | again, it changes nothing and blocks  |
+//   | back: the old set)             | which are in place                      | the folder with that line             |
+//   | stops after its renames, a     | the new set, every record               | syncs the folders, removes the        |
+//   | folder's sync failing (exit 1) |                                         | records; failing again, blocks        |
+//   | syncing the folders, removing  | the new set, some records               | syncs the folders, removes the        |
+//   | the records                    |                                         | records                               |
 //   | finishing a dead set (again)   | as the renames or removals left it      | finishes it the same way              |
 //   | at any of these moments, or    | besides, the lock file ".result_lock"   | takes its lock (the dead run's went   |
 //   | holding the folder's lock      | of each folder it held, naming the run  | with its process), then removes it    |
@@ -232,9 +268,19 @@
 // files of the run cut short, the records to remove, and each appended
 // result that holds the run cut short's lines after those before it, with
 // the size it is cut back to ("cut r.col back to its first 5120 bytes
-// (truncate -s 5120 r.col)", the size the record gives, where the file
-// still begins with those bytes), before the job is run again: every
-// appended file then holds the lines of the runs that finished, once each. A blocked
+// (truncate -s 5120 r.col)", the size the record, or its copy, gives, where
+// the file still begins with those bytes: their hash is compared with the
+// record's), or removed where the run cut short made it, before the job is
+// run again: every appended file then holds the lines of the runs that
+// finished, once each. Where the record cannot tell (damaged, and no copy
+// whole beside it; an earlier form, which does not say which results
+// appended; a file no longer beginning with what it held), the line says so
+// plainly, naming each result that may hold the run cut short's lines and
+// where they would be (its last lines). A record whose text is no start of
+// a record (random bytes, a changed form's name or process id) is damaged,
+// not cut short. A record of form 5 (no check of the targets before the
+// set) never says that a result holds neither the run cut short's lines nor
+// those before it: it says that it cannot tell. A blocked
 // folder is never written: no Result_File is made there (reason() says
 // why), a Result_Set made there answers ok() false, Result_Folder_Problem
 // gives the line, and a program then stops before it writes, with exit
@@ -420,11 +466,13 @@ public:
     // file is whole and waits for Commit().
     bool Close(bool written = true);
 
-    // Puts the file in place: Close(written), the sync of its bytes, the
-    // rename, the sync of its folder; when the close, the sync or the rename
-    // fails (the rename is refused where the target is a folder, a device
-    // or a pipe) the temporary is removed and the target stays as it was.
-    // True when the file is in place. A second call answers as the first did.
+    // Puts the file in place, as a set of one (Result_Set::Commit): Close(written),
+    // the sync of its bytes, under its folder's lock the rename, the sync of
+    // its folder; when the close, the sync or the rename fails (the rename is
+    // refused where the target is a folder, a device or a pipe) the temporary
+    // is removed and the target stays as it was. True when the file is in
+    // place (false too, with reason() saying so, when the folder's sync after
+    // the rename failed). A second call answers as the first did.
     bool Commit(bool written = true);
 
     // Closes and removes the temporary; the target stays as it was. The
@@ -482,10 +530,15 @@ public:
     // false, with failed_target() naming the file to report, when one was
     // not: a failure before the first rename (a target that became a folder,
     // a failed sync, a commit record that cannot be written, the process
-    // ending) puts none in place and removes every temporary; a rename
-    // refused after the first (which the checks before leave to a file
-    // system fault) is reported while the others go on. The set is empty
-    // afterwards.
+    // ending) puts none in place and removes every temporary; a rename the
+    // system refuses stops the commit there (refused at the first, nothing
+    // is in place), and a folder's sync that fails after the renames leaves
+    // the results in place: failed_reason() then says which results are in
+    // place and which are not, and the way out (see the header's contract).
+    // A folder found blocked at the commit (a run cut short meanwhile that
+    // this run cannot finish) makes ok() false and problem() its line, which
+    // a program says as it says a folder blocked at its start. The set is
+    // empty afterwards.
     bool Commit();
     // Removes every file held; their targets stay as they were.
     void Discard();
@@ -502,6 +555,18 @@ public:
     const std::string& failed_reason() const { return reason_; }
 
 private:
+    friend class Result_File;
+    // What a commit that failed leaves to say: the file (or record, or
+    // folder) it names, why, and the line of a folder it found blocked.
+    struct Outcome {
+        std::string failed, reason, blocked;
+    };
+    // The one commit of results, of a set's and of a Result_File's alone (a
+    // set of one): `files` closed and whole, `absolute` their targets'
+    // absolute names, `folder` the set's own folder (absolute).
+    static bool Put_In_Place(const std::string& folder, const std::vector<Result_File*>& files,
+                             const std::vector<std::string>& absolute, Outcome& out);
+
     std::string folder_;   // absolute
     std::string problem_;
     std::vector<Result_File> files_;
@@ -511,8 +576,11 @@ private:
 
 // The words a program adds to the line that names a result it could not
 // write: ": " and the system's reason (when told), then "; none of the
-// results of this run was put in place". A run says it once, for the first
-// result that failed, and then stops.
+// results of this run was put in place", unless the reason is that of a
+// commit stopped after some results were put in place (a rename refused
+// after the first, a folder's sync failed after the renames), whose own
+// words say which are. A run says it once, for the first result that
+// failed, and then stops.
 std::string Result_Not_Written(std::string_view reason);
 
 // Writes `text` whole as the file `target` through a Result_File: true when
@@ -527,18 +595,22 @@ bool Write_Result_File(std::string_view target, std::string_view text);
 // instead of failing its write.
 void Guard_Result_Files();
 
-// Test seam: the environment variable VTLO_RESULT_KILL_AT_RENAME=<n> (read
-// through Get_Env at each commit of a set) makes the process kill itself
-// (SIGKILL) at the n-th rename of a set's commit, before it is made: a test
-// of a program cut there, with nothing slowed. Never set for a run whose
-// results matter.
-//
-// Test seam: the environment variable VTLO_RESULT_STOP_AT_RENAME=<n> (read
-// through Get_Env at each commit of a set) makes the process stop itself
-// (SIGSTOP) at the n-th rename of a set's commit, before it is made, until
-// it is continued (SIGCONT): a test of a run stopped while it holds its
-// folders' locks and its records stand. Never set for a run whose results
-// matter.
+// The seams of the renames. Three environment variables (read through
+// Get_Env at each commit, and at each finish of a set of a run cut short)
+// act at the n-th rename (from 1) of a commit (a set's, or a Result_File's
+// committed alone: a set of one) or of such a finish, before it is made;
+// each is read by one parser: "<n>", and for the refusal ":" and the name
+// of the error (EIO, EPERM, EACCES, ENOSPC, EDQUOT, EROFS, EXDEV, EBUSY).
+// Never set for a run whose results matter.
+// - VTLO_RESULT_KILL_AT_RENAME=<n>: the process kills itself (SIGKILL): a
+//   test of a program cut there, with nothing slowed.
+// - VTLO_RESULT_STOP_AT_RENAME=<n>: the process stops itself (SIGSTOP)
+//   until it is continued (SIGCONT): a test of a run stopped while it holds
+//   its folders' locks and its records stand.
+// - VTLO_RESULT_REFUSE_RENAME=<n>:<error>: the system refuses that rename
+//   with that error, as a disk (EIO) or a folder of the sticky mode (EPERM)
+//   does: a test of a commit stopped partway, or of a finish that meets the
+//   same refusal again.
 //
 // Test seam: the environment variable VTLO_RESULT_HOST=<name> (read through
 // Get_Env) is the host the run's temporaries, records and locks name, in

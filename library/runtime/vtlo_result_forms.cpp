@@ -17,11 +17,15 @@
 // that does not end so was cut short by the death of its run before any
 // rename, unless a rename it names was made (then it was damaged since);
 // one that ends so but fails its check was damaged: its folder is blocked.
-// Form 5 is form 6 without the targets' checks and how the files were
+// Form 7 has the fields of form 6; a set of form 7 that appends to a file
+// writes beside each of its records a copy of it (".result_was" + the same
+// pid and count), so that a set of that form with no copy appended to none.
+// Form 6 is form 7 where no copy tells that; form 5 is form 6 without the targets' checks and how the files were
 // made, form 4 form 5 without the checks of the temporaries' bytes, form 3
 // form 4 without the record's check, the earlier forms named the files by
 // absolute names, form 2 without the identities and the folder's, form 1
 // without the boot and the start too; they are still read.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,12 +36,22 @@
 namespace vtlo {
 
 const char* const Result_Record_Prefix = ".result_set";
+const char* const Result_Copy_Prefix = ".result_was";
+
+std::string Result_Copy_Of(const std::string& record) {
+    const std::size_t slash = record.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::string prefix = Result_Record_Prefix;
+    if (record.compare(base, prefix.size(), prefix) != 0) return {};
+    return record.substr(0, base) + Result_Copy_Prefix + record.substr(base + prefix.size());
+}
 
 namespace {
 
 constexpr const char* Form_Names[] = {"vantelo result set 1", "vantelo result set 2", "vantelo result set 3",
-                                      "vantelo result set 4", "vantelo result set 5", "vantelo result set 6"};
-constexpr int Forms = 6;
+                                      "vantelo result set 4", "vantelo result set 5", "vantelo result set 6",
+                                      "vantelo result set 7"};
+constexpr int Forms = 7;
 
 // The fields of each rename in a record of the form.
 constexpr std::size_t Rename_Fields(int form) { return form >= 6 ? 7 : form >= 5 ? 5 : form >= 3 ? 4 : 2; }
@@ -109,6 +123,7 @@ Result_Record::Rename Read_Rename(const std::vector<std::string>& f, std::size_t
         one.was = field(5);
         one.appended = field(6) == "append";
     }
+    one.read_whole = at + Rename_Fields(form) <= f.size() && (form < 6 || one.appended || field(6) == "replace");
     return one;
 }
 
@@ -176,6 +191,8 @@ bool Result_Parse_Record(const std::string& text, Result_Record& r) {
 
 int Result_Read_Record_Part(const std::string& text, Result_Record& r) {
     r = Result_Record{};
+    r.form = 0;
+    r.cut = true;
     std::vector<std::string> f;
     Fields_Of(text, f);  // as far as they go: a last field not ended is left out
     const int form = f.empty() ? 0 : Form_Of(f[0]);
@@ -195,7 +212,28 @@ int Result_Read_Record_Part(const std::string& text, Result_Record& r) {
     std::size_t m = 0;
     if (list < f.size() && Read_Count(f[list], m))
         for (std::size_t k = 0; k < m && list + 1 + k < f.size(); ++k) r.records.push_back(f[list + 1 + k]);
+    r.cut = r.renames.size() != n ||
+            std::any_of(r.renames.begin(), r.renames.end(), [](const Result_Record::Rename& one) { return !one.read_whole; });
     return form;
+}
+
+bool Result_Record_Could_Begin(const std::string& text, long pid) {
+    // a file whose bytes did not reach the disk (none, or zeros)
+    if (text.find_first_not_of('\0') == std::string::npos) return true;
+    const std::size_t form_end = text.find('\0');
+    if (form_end == std::string::npos) {
+        for (const char* name : Form_Names)
+            if (std::string_view(name).substr(0, text.size()) == text) return true;
+        return false;
+    }
+    const int form = Form_Of(text.substr(0, form_end));
+    if (form == 0) return false;
+    std::vector<std::string> f;
+    Fields_Of(text, f);
+    // its process id, where its field is whole, is the one its name carries
+    const std::size_t pid_at = form == 1 ? 2 : 3;
+    std::size_t n = 0;
+    return f.size() <= pid_at || (Read_Count(f[pid_at], n) && static_cast<long>(n) == pid);
 }
 
 std::string Result_Record_Host(const std::string& text) {

@@ -75,6 +75,12 @@ std::map<std::string, Held> held;  // the folder's identity -> its lock, under l
 // A lock file larger than this is none of ours (a run writes its id and host).
 constexpr std::uint64_t Lock_Text_Most = 4096;
 
+// The tries a run makes to take a folder's lock whose file is removed (or
+// its name made to stand for another) each time it is taken or opened.
+constexpr int Lock_Tries = 1000;
+
+std::atomic<void (*)(const std::string&)> on_taken{nullptr};
+
 // The key of a folder in `held`: its identity on the disk, so that one
 // folder reached by two names is one lock; its name when it is not there.
 std::string Key_Of(const std::string& folder) {
@@ -151,7 +157,7 @@ std::string Holder_Words(const std::string& text, long lock_pid, const File_Node
 // taken: h.refusal says why and what to do).
 int Take(const std::string& folder, Held& h) {
     const std::string& name = h.name;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    for (int attempt = 0; attempt < Lock_Tries; ++attempt) {
         const File_Node found = Node_Of(name.c_str());
         h.existed = found.exists;
         if (found.exists && found.kind != File_Node::Kind::Regular) {
@@ -215,6 +221,7 @@ int Take(const std::string& folder, Held& h) {
             Result_Say_Waiting(who, verified ? here : 0, folder);
             Sleep_Milliseconds(wait_ms);
         }
+        if (auto hook = on_taken.load()) hook(name);
         // the lock of a file its holder removed before it let go: the name
         // is another's now
         const File_Node open = Node_Of_Open(fd), named = Node_Of(name.c_str());
@@ -234,10 +241,18 @@ int Take(const std::string& folder, Held& h) {
         if (open.owner == Own_User() && open.mode != mode) (void)Set_Open_File_Mode(fd, mode);
         return fd;
     }
-    return -1;
+    // never unlocked without a word: the run stops before it puts anything
+    // in place there
+    h.refusal = "the lock of the folder " + folder + " cannot be taken: " + name + " was removed, or made anew, each of the " +
+                std::to_string(Lock_Tries) +
+                " times this run took its lock; see that nothing but the runs removes it (a cleaning job, a script, a "
+                "user), then run the job again";
+    return -2;
 }
 
 }  // namespace
+
+void Result_Lock_On_Taken(void (*hook)(const std::string& lock)) { on_taken.store(hook); }
 
 std::string Result_Lock_Holder(std::string_view text) {
     std::string pid, host;
@@ -282,13 +297,21 @@ void Result_Say_Waiting(const std::string& who, long pid, const std::string& fol
     // state is not read again at every poll
     if (said_stopped) return;
     const bool stopped = pid > 0 && Process_Stopped(pid);
-    const std::string what = "continue it with kill -CONT " + std::to_string(pid) + " or end it";
+    // a run of another user is named with its user, and only that user (or
+    // the superuser) can continue or end it
+    unsigned uid = 0;
+    const bool other_user = pid > 0 && Process_User(pid, uid) && uid != Own_User();
+    const std::string whose = other_user ? who + ", a run of " + Result_User_Words(uid) : who;
+    const std::string cont = "kill -CONT " + std::to_string(pid);
+    const std::string what = !other_user || Process_Signalable(pid)
+                                 ? "continue it with " + cont + " or end it"
+                                 : "only its user, or the superuser, can continue it (" + cont + ") or end it";
     if (!said_waiting.exchange(true)) {
         if (stopped) said_stopped = true;
-        std::cerr << " => Waiting for " << who << ", which puts its results in place in " << folder
+        std::cerr << " => Waiting for " << whose << ", which puts its results in place in " << folder
                   << (stopped ? "; it is stopped: " + what : std::string()) << std::endl;
     } else if (stopped && !said_stopped.exchange(true)) {
-        std::cerr << " => Still waiting for " << who << ", which is stopped: " << what << std::endl;
+        std::cerr << " => Still waiting for " << whose << ", which is stopped: " << what << std::endl;
     }
 }
 

@@ -147,6 +147,12 @@ void Remove_Record(const std::string& name, long pid) {
     if (Remove_Name(name.c_str())) Result_Step_Done(Result_Step::Remove_Record, name);
 }
 
+// Removes the file `name` when it is a regular file of this user.
+void Remove_Own_File(const std::string& name) {
+    const File_Node node = Node_Of(name.c_str());
+    if (node.kind == File_Node::Kind::Regular && node.owner == Own_User()) Remove_Name(name.c_str());
+}
+
 // Whether the record `path` is another whole record of the same set: of
 // the same run, naming the same files as they lie now.
 bool Same_Set(const std::string& path, const Result_Record& r, const Names& names) {
@@ -161,13 +167,7 @@ struct Outcome {
     std::string line;
 };
 
-// The names of a list, at most `most`, then how many more.
-std::string Listed(const std::vector<std::string>& names, std::size_t most = 3) {
-    std::string list;
-    for (std::size_t k = 0; k < names.size() && k < most; ++k) list += (k ? ", " : "") + names[k];
-    if (names.size() > most) list += " and " + std::to_string(names.size() - most) + " more";
-    return list;
-}
+std::string Listed(const std::vector<std::string>& names, std::size_t most = 3) { return Result_Listed(names, most); }
 
 // The way out of a set of another host: "; " and what the user does.
 std::string Other_Host_Way_Out(const std::string& host) {
@@ -196,45 +196,145 @@ void Files_Of_Run(const std::string& dir, long pid, std::vector<std::string>& re
     std::sort(temps.begin(), temps.end());
 }
 
-// The appended results of the run cut short that hold its lines after
-// those of the runs before it, as the record `r` (read from the folder
-// `dir`, whole or as far as it goes) gives them: "; cut ... back to its
-// first N bytes (truncate -s N ...)" for each whose first N bytes are still
-// the file before the set (its check in the record), "" for none. Once cut
-// back, the file holds the lines of the runs that finished, and the job
-// run again adds its own after them.
-std::string Cut_Backs(const std::string& dir, const Result_Record& r) {
-    std::string t;
-    for (const Result_Record::Rename& one : r.renames) {
-        if (!one.appended || one.was.empty() || r.form < 3) continue;
-        std::size_t size_end = one.was.find(':');
-        std::uint64_t n = 0;
-        if (size_end == std::string::npos || size_end == 0 || size_end > 19) continue;
-        bool digits = true;
-        for (std::size_t k = 0; k < size_end; ++k) {
-            digits = digits && one.was[k] >= '0' && one.was[k] <= '9';
-            n = n * 10 + static_cast<std::uint64_t>(one.was[k] - '0');
-        }
-        const std::string target = Resolved(r, dir, one.target);
-        const File_Node node = Node_Of(target.c_str());
-        if (!digits || node.kind != File_Node::Kind::Regular || node.size <= n || Result_Content_Check(target, n) != one.was)
-            continue;
-        const std::string size = std::to_string(n);
-        t += (t.empty() ? "; cut " : ", ") + one.target + " back to its first " + size + " bytes (truncate -s " + size +
-             " " + one.target + ")";
+// The size of a check's text ("<size>:<hash>"); false when it is none.
+bool Size_Of_Check(const std::string& check, std::uint64_t& n) {
+    const std::size_t size_end = check.find(':');
+    if (size_end == std::string::npos || size_end == 0 || size_end > 19) return false;
+    n = 0;
+    for (std::size_t k = 0; k < size_end; ++k) {
+        if (check[k] < '0' || check[k] > '9') return false;
+        n = n * 10 + static_cast<std::uint64_t>(check[k] - '0');
     }
+    return true;
+}
+
+// What the way out of a blocked set says of the results of the run cut
+// short that may hold its lines after those of the runs before it (its
+// appended results), as `told` gives them (its record, whole, or the
+// record's copy; or as far as a damaged record still goes: `whole` false),
+// read in the folder `dir`: "; cut A back to its first N bytes (truncate -s
+// N A)" for each whose first N bytes are still the file before the set (its
+// check in the record), "; remove B ..." for one the run cut short made
+// where there was none, and, plainly, what this run cannot tell (a file no
+// longer beginning with what it held, a record whose form does not say
+// which results appended, or says nothing): where those lines would be.
+// Once so cut back, each appended file holds the lines of the runs that
+// finished, and the job run again adds its own after them.
+std::string Appended_Way_Out(const std::string& dir, const Result_Record& told, bool whole, bool copy_there, long pid) {
+    std::vector<std::string> cuts, removes, unsure;
+    const bool flags = told.form >= 6;  // the record says which results appended
+    // what a damaged record says is no truth: it may leave out, or misname,
+    // a result that appended; but one of form 7 with no copy beside it (a
+    // set that appends writes one) whose renames all still read appended
+    // to no file
+    const bool untold = told.form < 3 || (!whole && (told.form < 7 || told.cut || copy_there ||
+                                                     std::any_of(told.renames.begin(), told.renames.end(),
+                                                                 [](const Result_Record::Rename& one) {
+                                                                     return one.appended;
+                                                                 })));
+    for (const Result_Record::Rename& one : told.renames) {
+        if (told.form < 3) break;
+        const std::string target = Resolved(told, dir, one.target);
+        const File_Node node = Node_Of(target.c_str());
+        const bool regular = node.kind == File_Node::Kind::Regular;
+        if (flags && one.read_whole) {
+            if (!one.appended) continue;
+            std::uint64_t n = 0;
+            if (one.before.empty()) {
+                // none before the set: all it holds is the run cut short's
+                if (!node.exists) continue;
+                if (regular && !one.content.empty() && Result_Content_Check(target) == one.content)
+                    removes.push_back(one.target);
+                else
+                    unsure.push_back(one.target + " (there was none before the set, and it is not the file the run cut "
+                                                  "short made)");
+            } else if (Size_Of_Check(one.was, n)) {
+                if (regular && node.size > n && Result_Content_Check(target, n) == one.was) {
+                    const std::string size = std::to_string(n);
+                    cuts.push_back(one.target + " back to its first " + size + " bytes (truncate -s " + size + " " +
+                                   one.target + ")");
+                } else if (!(regular && node.size == n && Result_Content_Check(target) == one.was)) {
+                    unsure.push_back(one.target + " (it held " + std::to_string(n) +
+                                     " bytes before the set, and its first " + std::to_string(n) +
+                                     " bytes are no longer those)");
+                }
+            } else {
+                unsure.push_back(one.target + " (the record does not say what it held before the set)");
+            }
+            continue;
+        }
+        // the record does not say whether the run appended to it: it may
+        // hold its lines unless it is still as before the set, its
+        // temporary waiting
+        if (!node.exists || Run_Temp(Resolved(told, dir, one.temp), target, pid)) continue;
+        if (!one.before.empty() && Result_Identity(node) == one.before) continue;
+        std::uint64_t n = 0;
+        if (regular && Size_Of_Check(one.content, n) && Result_Content_Check(target) == one.content)
+            unsure.push_back(one.target + " (it is the file the run cut short made, of " + std::to_string(n) + " bytes)");
+        else
+            unsure.push_back(one.target);
+    }
+    std::string t;
+    if (!cuts.empty()) t += "; cut " + Listed(cuts, cuts.size());
+    if (!removes.empty())
+        t += "; remove " + Listed(removes, removes.size()) + " (there was none before the set: the run cut short made " +
+             (removes.size() == 1 ? "it" : "them") + ")";
+    if (!unsure.empty())
+        t += "; this run cannot tell whether " + Listed(unsure, unsure.size()) +
+             (unsure.size() == 1 ? " holds" : " hold") +
+             " lines the run cut short appended after those of the runs before it: where the program appends to " +
+             (unsure.size() == 1 ? "it" : "one of them") + ", they are " + (unsure.size() == 1 ? "its" : "that file's") +
+             " last lines, which the job run again would add once more: cut them away";
+    if (untold)
+        t += std::string("; this run cannot tell ") + (told.renames.empty() ? "which" : "which other") +
+             " files the run cut short appended to: a file the program appends to may hold its lines after those of "
+             "the runs before it, as its last lines, which the job run again would add once more: cut them away";
+    return t;
+}
+
+// What is known of a set whose record cannot be followed: its record, or
+// what stands for it.
+struct Told {
+    Result_Record r;
+    bool whole = true;          // its record or a copy, read whole (else as far as a damaged one goes)
+    bool records_known = true;  // the records it names are the set's
+    bool copy_there = false;    // a copy of its record lies beside it (whole or not)
+};
+
+// A record that reads whole, told as it is (`records_known` false for one
+// that does not name itself).
+Told Told_Whole(const Result_Record& r, bool records_known = true) {
+    Told t;
+    t.r = r;
+    t.records_known = records_known;
+    return t;
+}
+
+// What is known of the set of the run `pid` whose record `path` (its text
+// `text`) does not read whole: the record's copy beside it, else as far as
+// the damaged text goes.
+Told Told_Of(const std::string& path, const std::string& text, long pid) {
+    Told t;
+    const std::string copy = Result_Copy_Of(path);
+    t.copy_there = Node_Of(copy.c_str()).exists;
+    auto readable = [&](const std::string& name) {
+        std::string text_of;
+        return Record_Text(name, text_of, false) && Result_Parse_Record(text_of, t.r) && t.r.pid == pid;
+    };
+    if (readable(copy)) return t;
+    t.whole = t.records_known = false;
+    Result_Read_Record_Part(text, t.r);
     return t;
 }
 
 // The way out of a set that cannot be finished as its record says (a
 // record damaged, files removed by hand, results changed in a copy): which
-// files hold the run cut short, and what the user does. `records` are the
-// set's records as its record names them, relative to the folder (none
+// files hold the run cut short, and what the user does. `told` is what is
+// known of the set, whose records it names relative to the folder (none
 // known: those of the run found in the folder, and those of its other
-// folders); `cut_backs` what Cut_Backs says of its appended results.
-std::string Damaged_Way_Out(const std::string& dir, long pid, const std::vector<std::string>& in_place,
-                            std::vector<std::string> records, const std::string& cut_backs) {
-    std::vector<std::string> temps;
+// folders).
+std::string Damaged_Way_Out(const std::string& dir, long pid, const std::vector<std::string>& in_place, const Told& told) {
+    std::vector<std::string> temps, records = told.records_known ? told.r.records : std::vector<std::string>();
     const bool known = !records.empty();
     if (!known) {
         Files_Of_Run(dir, pid, records, temps);
@@ -257,7 +357,8 @@ std::string Damaged_Way_Out(const std::string& dir, long pid, const std::vector<
     return t + "; to go on, remove " + Listed(records, records.size()) +
            (known ? "" : " and every other " + std::string(Result_Record_Prefix) + std::to_string(pid) + "_* of its folders") +
            (temps.empty() ? "" : " and its results not in place (the files .*.tmp" + std::to_string(pid) + "_* of its folders)") +
-           cut_backs + ", then run the job again, which writes its results anew";
+           Appended_Way_Out(dir, told.r, told.whole, told.copy_there, pid) +
+           ", then run the job again, which writes its results anew";
 }
 
 // Whether a rename that the readable part of a record cut short names was
@@ -314,29 +415,58 @@ Outcome Cannot_Finish(const std::string& dir, const std::string& path, const std
                                  Base_Of(path) + ")"};
 }
 
-// A record that does not read whole (cut short, of no known form, or
-// damaged since): cut short at its end, its run died writing it, before
-// any rename (its temporaries are stale ones), and it is removed once that
-// process is gone, never while it may be writing it; one that ends as a
-// whole record does, or names a rename made, was damaged since, and blocks
-// the folder.
-Outcome Finish_Unread(const std::string& dir, const std::string& path, long pid, const std::string& text) {
-    const std::string here = Result_Host();
-    const std::string host = Result_Record_Host(text);
-    const bool dead_host = !host.empty() && host != here && Result_Said_Dead(host);
+// What a record that does not read whole is (the one judgement of it, for
+// this user's records and another user's):
+// - damaged: it ends as a whole record does but fails its check, or it is
+//   no start of a record (random bytes, a changed form's name or process
+//   id): it blocks the folder;
+// - cut short on another host that is not said dead: that host's to judge;
+// - cut short after a rename it names was made (it was damaged since:
+//   records are whole before the first rename): it blocks the folder;
+// - else cut short by the death of its run while it wrote it, before any
+//   rename: no set (its temporaries are stale ones), removed by its owner
+//   once that process is gone.
+struct Unread {
+    enum Kind { Damaged, Elsewhere, Renamed, Cut_Short } kind = Cut_Short;
+    std::string why;   // the line's words of it ("it is damaged (...)")
+    std::string host;  // the host it names ("" when it does not say)
+};
+
+Unread Judge_Unread(const std::string& dir, long pid, const File_Node& node, const std::string& text) {
+    Unread u;
+    u.host = Result_Record_Host(text);
     const bool ends_whole = text.size() >= 4 && text.compare(text.size() - 4, 4, std::string("end\0", 4)) == 0;
-    Result_Record part;
-    Result_Read_Record_Part(text, part);
-    const std::string cut_backs = Cut_Backs(dir, part);
-    if (ends_whole)
-        return Cannot_Finish(dir, path,
-                             "it is damaged (its text fails its check)" + Damaged_Way_Out(dir, pid, {}, {}, cut_backs));
-    if (!host.empty() && host != here && !dead_host)
-        return Cannot_Finish(dir, path, "it is cut short, and was written on host " + host + Other_Host_Way_Out(host));
-    if (Cut_After_A_Rename(text, dir) || Renamed_After(dir, pid, Node_Of(path.c_str())))
-        return Cannot_Finish(dir, path,
-                             "it is cut short, but a rename it names was made" + Damaged_Way_Out(dir, pid, {}, {}, cut_backs));
-    if (dead_host || (pid != Process_Id() && !Process_Alive(pid))) Remove_Name(path.c_str());
+    if (ends_whole) {
+        u.kind = Unread::Damaged;
+        u.why = "it is damaged (its text fails its check)";
+    } else if (!Result_Record_Could_Begin(text, pid)) {
+        u.kind = Unread::Damaged;
+        u.why = "it is damaged (its text is no record's)";
+    } else if (!u.host.empty() && u.host != Result_Host() && !Result_Said_Dead(u.host)) {
+        u.kind = Unread::Elsewhere;
+        u.why = "it is cut short, and was written on host " + u.host;
+    } else if (Cut_After_A_Rename(text, dir) || Renamed_After(dir, pid, node)) {
+        u.kind = Unread::Renamed;
+        u.why = "it is cut short, but a rename it names was made";
+    }
+    return u;
+}
+
+// A record of this user that does not read whole, judged by Judge_Unread:
+// one that blocks the folder says what it can of the set and the way out;
+// one cut short as its run wrote it is removed once that process is gone,
+// never while it may be writing it.
+Outcome Finish_Unread(const std::string& dir, const std::string& path, long pid, const std::string& text) {
+    const Unread u = Judge_Unread(dir, pid, Node_Of(path.c_str()), text);
+    if (u.kind == Unread::Elsewhere) return Cannot_Finish(dir, path, u.why + Other_Host_Way_Out(u.host));
+    if (u.kind != Unread::Cut_Short) {
+        return Cannot_Finish(dir, path, u.why + Damaged_Way_Out(dir, pid, {}, Told_Of(path, text, pid)));
+    }
+    const bool dead_host = !u.host.empty() && u.host != Result_Host() && Result_Said_Dead(u.host);
+    if (dead_host || (pid != Process_Id() && !Process_Alive(pid))) {
+        Remove_Name(path.c_str());
+        Remove_Name(Result_Copy_Of(path).c_str());
+    }
     return {};
 }
 
@@ -418,7 +548,7 @@ Way Way_Of(const Result_Record& r, const Set_State& s, std::string& why) {
     const Names& names = s.names;
     // what is missing: a target that a rename made must hold, a temporary
     // out of the order renames and roll-backs leave; what was touched
-    std::vector<std::string> missing, touched;
+    std::vector<std::string> missing, touched, untold;
     Way way = Way::Records;
     if (s.in_own_folder || s.by_content) {
         // a rename made beside one rolled back: renames are made only once
@@ -427,7 +557,11 @@ Way Way_Of(const Result_Record& r, const Set_State& s, std::string& why) {
         for (std::size_t k = 0; k < n; ++k) {
             if (s.stage[k] == Stage::Missing || (renaming && s.stage[k] == Stage::Backed))
                 missing.push_back(Base_Of(names.temps[k]) + " or " + names.targets[k]);
-            if (s.stage[k] == Stage::Touched) touched.push_back(r.renames[k].target);
+            // a record that gives no check of the target before the set
+            // (an earlier form) cannot tell it from one changed since
+            if (s.stage[k] == Stage::Touched)
+                (r.renames[k].was.empty() && !r.renames[k].before.empty() ? untold : touched)
+                    .push_back(r.renames[k].target);
         }
         if (s.count(Stage::Done) > 0) {
             way = Way::Forward;
@@ -484,36 +618,70 @@ Way Way_Of(const Result_Record& r, const Set_State& s, std::string& why) {
                 if (s.stage[k] == Stage::Gone_Either && k >= prefix) missing.push_back(names.temps[k]);
         }
     }
-    if (missing.empty() && touched.empty()) return way;
+    if (missing.empty() && touched.empty() && untold.empty()) return way;
     if (!missing.empty()) why = "missing: " + Listed(missing);
     if (!touched.empty())
         why += (why.empty() ? "" : "; ") + std::string("changed since: ") + Listed(touched) +
                (touched.size() == 1 ? " holds" : " hold") + " neither the results of the run cut short nor those before it";
+    if (!untold.empty())
+        why += (why.empty() ? "" : "; ") + Listed(untold) + (untold.size() == 1 ? " holds" : " hold") +
+               " not the results of the run cut short, and a record of this earlier form cannot tell whether " +
+               (untold.size() == 1 ? "it holds" : "they hold") + " those before it or " +
+               (untold.size() == 1 ? "was" : "were") + " changed since";
     return Way::Blocked;
 }
 
 // Makes the renames not made yet (Forward) or removes the temporaries
-// still there, last first (Back), then the records of the set, this one
-// last, and the lock files its run left in its other folders.
-void Put_Way(const Result_Record& r, const Set_State& s, Way way, const std::string& dir, const std::string& path) {
+// still there, last first (Back), then the records of the set (and their
+// copies), this one last, and the lock files its run left in its other
+// folders. A rename the system refuses stops it there, and a folder's sync
+// that fails after the renames too: the records stay, and the folder is
+// blocked by the line that says so, which names what is in place, until a
+// run can go on (the cause gone).
+Outcome Put_Way(const Result_Record& r, const Set_State& s, Way way, const std::string& dir, const std::string& path) {
     const std::size_t n = r.renames.size();
     const Names& names = s.names;
     const std::string who = "process " + std::to_string(r.pid) + " of host " + (r.host.empty() ? "?" : r.host);
     std::size_t changed = 0;
     if (way == Way::Forward) {
+        // every folder of the set's results is synced before its records go
         std::set<std::string> folders;
+        for (std::size_t k = 0; k < n; ++k) folders.insert(Result_Folder_Of(names.targets[k]));
+        const bool syncing = Result_Syncing();
+        const Result_Rename_Seams seams = Result_Rename_Seams_Now();
+        long nth = 0;
         for (std::size_t k = 0; k < n; ++k) {
             if (s.stage[k] != Stage::Pending) continue;
-            Result_Step_Done(Result_Step::Rename, names.temps[k], names.targets[k]);
-            if (Replace_By(names.temps[k].c_str(), names.targets[k].c_str())) {
+            if (Result_Rename(seams, ++nth, names.temps[k], names.targets[k])) {
                 ++changed;
-                folders.insert(Result_Folder_Of(names.targets[k]));
-            } else {
-                Remove_Name(names.temps[k].c_str());  // refused (the target became a folder)
+                continue;
             }
+            const int err = errno;
+            for (const std::string& folder : folders) (void)Result_Sync_Folder(folder, syncing);
+            std::vector<std::string> placed, waiting;
+            // the renames go in order: those before this one are made
+            for (std::size_t j = 0; j < n; ++j)
+                (j < k || s.stage[j] != Stage::Pending ? placed : waiting).push_back(r.renames[j].target);
+            return Cannot_Finish(dir, path,
+                                 Result_Refusal(names.temps[k], names.targets[k], r.renames[k].target, err, true) +
+                                     "; of the results of the run cut short (" + who + "), " +
+                                     (placed.empty() ? "none of " + std::to_string(n) + " is in place, "
+                                                     : std::to_string(placed.size()) + " of " + std::to_string(n) +
+                                                           (placed.size() == 1 ? " is" : " are") + " in place (" +
+                                                           Listed(placed) + "), ") +
+                                     std::to_string(waiting.size()) + (waiting.size() == 1 ? " is" : " are") +
+                                     " not (" + Listed(waiting) +
+                                     "), their temporaries waiting beside them; once the cause is gone, run the job "
+                                     "again: it puts them in place first");
         }
-        const bool syncing = Result_Syncing();
-        for (const std::string& folder : folders) Result_Sync_Folder(folder, syncing);
+        for (const std::string& folder : folders)
+            if (!Result_Sync_Folder(folder, syncing))
+                return Cannot_Finish(dir, path,
+                                     "the results of the run cut short (" + who +
+                                         ") are in place, but the disk did not confirm them: the sync of the folder " +
+                                         folder + " failed (" + System_Reason(errno) +
+                                         "); its records stay until a run syncs the folder: run the job again once "
+                                         "the disk takes it");
         if (changed > 0)
             Say(path, " => Put in place the rest of the results of a run cut short (" + who + ") in " + dir + ": " +
                           std::to_string(changed) + " of " + std::to_string(n) + " files (record " + Base_Of(path) + ")");
@@ -524,14 +692,17 @@ void Put_Way(const Result_Record& r, const Set_State& s, Way way, const std::str
             Say(path, " => Removed the results of a run cut short before they were put in place (" + who + ") in " +
                           dir + ": the results before it stay (record " + Base_Of(path) + ")");
     }
-    // the record found here last: a run cut short meanwhile leaves it to
-    // the next run here
+    // the copies of the records first, then the records, the one found
+    // here last: a run cut short meanwhile leaves it to the next run here
+    for (const std::string& name : names.records)
+        if (Result_Name_Owner(Base_Of(name), Result_Record_Prefix) == r.pid) Remove_Own_File(Result_Copy_Of(name));
     for (auto name = names.records.rbegin(); name != names.records.rend(); ++name)
         if (*name != s.self) Remove_Record(*name, r.pid);
     Remove_Name(path.c_str());
     // the lock files the run left where it died
     for (const std::string& name : names.records)
         if (Result_Folder_Of(name) != dir) Result_Drop_Idle_Lock(Result_Folder_Of(name));
+    return {Outcome::Finished, {}};
 }
 
 // Finishes the set of the record `path` (found in the folder `dir`, its
@@ -596,7 +767,7 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
     } else {
         self = path;
         if (std::find(names.records.begin(), names.records.end(), self) == names.records.end())
-            return Cannot_Finish(dir, path, "it does not name itself" + Damaged_Way_Out(dir, pid, {}, {}, Cut_Backs(dir, r)));
+            return Cannot_Finish(dir, path, "it does not name itself" + Damaged_Way_Out(dir, pid, {}, Told_Whole(r, false)));
     }
     for (const std::vector<std::string>* list : {&names.records, &names.targets})
         for (const std::string& name : *list)
@@ -609,10 +780,9 @@ Outcome Finish_Locked(const std::string& dir, const std::string& path, long pid,
         std::vector<std::string> in_place;
         for (std::size_t k = 0; k < r.renames.size(); ++k)
             if (state_now.stage[k] == Stage::Done) in_place.push_back(r.renames[k].target);
-        return Cannot_Finish(dir, path, why + Damaged_Way_Out(dir, pid, in_place, r.records, Cut_Backs(dir, r)));
+        return Cannot_Finish(dir, path, why + Damaged_Way_Out(dir, pid, in_place, Told_Whole(r)));
     }
-    Put_Way(r, state_now, way, dir, path);
-    return {Outcome::Finished, {}};
+    return Put_Way(r, state_now, way, dir, path);
 }
 
 // Whether the file was made or changed within the last two seconds (a
@@ -644,12 +814,16 @@ bool Runs_Now(const std::string& text, long pid, const File_Node& node, std::str
 // `host` is the run's host where it is another (`dead_switch` false) or
 // where the system does not tell the run from a process of its id
 // (`dead_switch`), "" else; `then` what the owner's run does.
-std::string Owners_Way_Out(const std::string& host, bool dead_switch, const std::string& then = "finishes it") {
+// `said_dead` is a host VTLO_RESULT_DEAD_HOST says is dead, which the
+// owner's run must be told too.
+std::string Owners_Way_Out(const std::string& host, bool dead_switch, const std::string& then = "finishes it",
+                           const std::string& said_dead = {}) {
     std::string how = "; only that user may finish it (a run puts in place and removes only files of its own user): "
                       "have them run the program again in the folder";
     if (!host.empty() && !dead_switch)
         how += " on host " + host + " (or here with VTLO_RESULT_DEAD_HOST=" + host + ", once that host is gone)";
     if (!host.empty() && dead_switch) how += " with VTLO_RESULT_DEAD_HOST=" + host + ", once that run is no more";
+    if (host.empty() && !said_dead.empty()) how += " with VTLO_RESULT_DEAD_HOST=" + said_dead;
     return how + ", which " + then + ", then run the job again";
 }
 
@@ -675,21 +849,24 @@ Outcome Other_Users_Set(const std::string& dir, const std::string& path, long pi
             return Cannot_Finish(dir, path,
                                  who + ", and a process of that id runs, which the system does not tell from that run" +
                                      Owners_Way_Out(here, true));
-        return Cannot_Finish(dir, path, who + " that is no more" + Owners_Way_Out({}, false));
+        // a run the switch says is dead (of another host, or one the system
+        // does not tell from a process of its id): the owner's run needs it too
+        const bool said = r.host != here || State_Of_Run(r) == Run_State::Untold;
+        return Cannot_Finish(dir, path,
+                             who + " that is no more" +
+                                 (said ? " (as VTLO_RESULT_DEAD_HOST=" + host + " says)" : std::string()) +
+                                 Owners_Way_Out({}, false, "finishes it", said ? host : std::string()));
     }
-    const std::string host = Result_Record_Host(text);
-    if (text.size() >= 4 && text.compare(text.size() - 4, 4, std::string("end\0", 4)) == 0)
-        return Cannot_Finish(dir, path,
-                             "it is damaged (its text fails its check), a record of " + user +
-                                 Owners_Way_Out({}, false, "says what to do"));
-    if (!host.empty() && host != here && !Result_Said_Dead(host))
-        return Cannot_Finish(dir, path,
-                             "it is cut short, and was written on host " + host + " by a run of " + user +
-                                 Owners_Way_Out(host, false));
-    if (Cut_After_A_Rename(text, dir) || Renamed_After(dir, pid, node))
-        return Cannot_Finish(dir, path,
-                             "it is cut short, but a rename it names was made, a record of " + user +
-                                 Owners_Way_Out({}, false, "says what to do"));
+    const Unread u = Judge_Unread(dir, pid, node, text);
+    switch (u.kind) {
+        case Unread::Damaged:
+        case Unread::Renamed:
+            return Cannot_Finish(dir, path, u.why + ", a record of " + user + Owners_Way_Out({}, false, "says what to do"));
+        case Unread::Elsewhere:
+            return Cannot_Finish(dir, path, u.why + " by a run of " + user + Owners_Way_Out(u.host, false));
+        case Unread::Cut_Short:
+            break;
+    }
     return {};
 }
 
@@ -745,14 +922,17 @@ Outcome Finish_Record(const std::string& dir, const std::string& path, long pid)
 
 // The records in the folder (absolute names) with the process ids their
 // names carry.
-std::vector<std::pair<std::string, long>> Records_In(const std::string& dir) {
+// The copies of records found go into `copies` (absolute names), when given.
+std::vector<std::pair<std::string, long>> Records_In(const std::string& dir, std::vector<std::string>* copies = nullptr) {
     std::vector<std::pair<std::string, long>> found;
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string base = it->path().filename().string();
-        const long pid = Result_Name_Owner(base, Result_Record_Prefix);
-        if (pid != 0) found.emplace_back(dir + "/" + base, pid);
+        if (const long pid = Result_Name_Owner(base, Result_Record_Prefix); pid != 0)
+            found.emplace_back(dir + "/" + base, pid);
+        else if (copies && Result_Name_Owner(base, Result_Copy_Prefix) != 0)
+            copies->push_back(dir + "/" + base);
     }
     return found;
 }
@@ -761,9 +941,18 @@ std::vector<std::pair<std::string, long>> Records_In(const std::string& dir) {
 // one of them cannot be finished.
 int Finish_In(const std::string& dir) {
     int finished = 0;
-    std::vector<std::string> left;
+    std::vector<std::string> left, copies;
     blocked.erase(dir);
-    for (const auto& [path, pid] : Records_In(dir)) {
+    const std::vector<std::pair<std::string, long>> records = Records_In(dir, &copies);
+    // the copies of records (this user's) whose records are gone: the run
+    // that wrote them died before it wrote its record, or a block's way out
+    // removed the records (under the folder's lock no run is between the two)
+    for (const std::string& copy : copies) {
+        const std::string base = Base_Of(copy);
+        const std::string record = dir + "/" + Result_Record_Prefix + base.substr(std::string(Result_Copy_Prefix).size());
+        if (!Node_Of(record.c_str()).exists) Remove_Own_File(copy);
+    }
+    for (const auto& [path, pid] : records) {
         const Outcome o = Finish_Record(dir, path, pid);
         if (o.kind == Outcome::Finished) ++finished;
         if (o.kind == Outcome::Left_Out) left.push_back(path);

@@ -110,6 +110,14 @@ private:
     std::string problem_, refused_;
 };
 
+// Test seam: called with the lock file's name each time the record lock of
+// a folder's lock file has just been taken, before the run looks whether the
+// name still stands for the file it locked; nullptr (its start) calls
+// nothing. A test removes the name there (each try then finds its lock on a
+// file no longer there, as when another program removes the lock file at
+// every turn), or waits there (two runs each holding one lock).
+void Result_Lock_On_Taken(void (*hook)(const std::string& lock));
+
 // The line of a lock that cannot be taken in the folder: the lock file
 // (`node`, what its name stands for), why (the system's reason `err` of a
 // failed open, or of the lock itself when `system_refused`) and what to do.
@@ -149,9 +157,10 @@ std::string Result_Host();
 bool Result_Syncing();
 // The file's bytes on the disk (when syncing), reported as a step.
 bool Result_Sync_File(const std::string& path);
-// The folder's entries on the disk when `on`, reported as a step; it
+// The folder's entries on the disk when `on`, reported as a step; false
+// (errno the system's reason) when the system did not confirm them. It
 // allocates nothing.
-void Result_Sync_Folder(const std::string& folder, bool on);
+bool Result_Sync_Folder(const std::string& folder, bool on);
 // Reports the step to the test seam; it allocates nothing.
 void Result_Step_Done(Result_Step step, const std::string& path, const std::string& to = std::string());
 // The process id a temporary or a record named "<prefix><pid>_<count>"
@@ -170,12 +179,23 @@ std::string Result_Temp_Lost(const std::string& temp);
 // not tell from a run): this run then finishes their sets, and removes
 // their temporaries as it does a dead run's of its own host.
 bool Result_Said_Dead(const std::string& host);
-// The rename (from 1) of a set's commit at which the process kills itself
-// (SIGKILL), as the test seam VTLO_RESULT_KILL_AT_RENAME says; 0: none.
-long Result_Stop_At_Rename();
-// The rename (from 1) of a set's commit before which the process stops
-// itself (SIGSTOP), as the test seam VTLO_RESULT_STOP_AT_RENAME says; 0: none.
-long Result_Pause_At_Rename();
+// The test seams of the renames of a commit (or of the finish of a set of
+// a run cut short), as their environment variables say (one parser: "<n>",
+// the rename from 1, and for a refusal ":" and the error's name, EIO, EPERM,
+// EACCES, ENOSPC, EDQUOT, EROFS, EXDEV or EBUSY); 0 where unset or not so.
+// Read once before the first rename: the renames allocate nothing.
+struct Result_Rename_Seams {
+    long kill_at = 0;     // VTLO_RESULT_KILL_AT_RENAME=<n>: SIGKILL before it
+    long stop_at = 0;     // VTLO_RESULT_STOP_AT_RENAME=<n>: SIGSTOP before it
+    long refuse_at = 0;   // VTLO_RESULT_REFUSE_RENAME=<n>:<error>: refused with it
+    int refuse_with = 0;  // that error's number
+};
+Result_Rename_Seams Result_Rename_Seams_Now();
+// The rename `nth` (from 1) of a commit or a finish: the seams applied, the
+// step reported, then Replace_By. False, errno the system's reason (0 where
+// the target is no node a result replaces: a folder, a pipe), when it was
+// not made. It allocates nothing.
+bool Result_Rename(const Result_Rename_Seams& seams, long nth, const std::string& temp, const std::string& target);
 // Whether the test seam fails the target (Result_File_Fail_Target).
 bool Result_Seam_Fails(const std::string& target);
 // The check of a file's bytes, as a record names a result it puts in
@@ -200,10 +220,28 @@ unsigned Result_Folder_Users(const std::string& folder);
 // The owner of a file in words: "user alice (uid 1001)", or "the user of
 // uid 4242" for a user the system does not name.
 std::string Result_User_Words(unsigned uid);
+// The names of a list, at most `most`, then how many more ("a, b, c and 4
+// more").
+std::string Result_Listed(const std::vector<std::string>& names, std::size_t most = 3);
+// The words of a rename the system refused: "the rename of <temporary's
+// base name> over <shown> was refused (<reason>)", the reason the system's
+// (`err`; 0: the target is no node a result replaces), and in a folder of
+// the sticky mode where the target is another user's, who may replace it
+// and how: removed, where the temporary is `kept` to be put in its place by
+// the next run; else taken over (its lines kept).
+std::string Result_Refusal(const std::string& temp, const std::string& target, const std::string& shown, int err,
+                           bool kept);
 // The absolute name of `path` ("" is "."), made from the working folder by
 // its words alone (no link followed, "." and ".." taken out, no "/" at its
 // end).
 std::string Result_Absolute(const std::string& path);
+
+// Notes `reason` as the reason of a commit that stopped after some of its
+// results were put in place (its words say which), so that
+// Result_Not_Written adds no "none of the results ... was put in place".
+void Result_Note_Partly_Placed(const std::string& reason);
+// Whether `reason` is one so noted.
+bool Result_Partly_Placed(std::string_view reason);
 
 // ---- Commit records ----
 
@@ -211,7 +249,7 @@ std::string Result_Absolute(const std::string& path);
 // wrote it and what its set renames, by names relative to the folder that
 // holds the record (in the earlier forms, absolute names).
 struct Result_Record {
-    int form = 6;
+    int form = 7;
     std::string host, boot, start;
     long pid = 0;
     std::string folder_id;  // the device and inode of the record's folder when written
@@ -222,9 +260,11 @@ struct Result_Record {
         std::string content; // Result_Content_Check of the temporary ("": not told, the earlier forms)
         std::string was;     // Result_Content_Check of the target before the set ("": none, or not told)
         bool appended = false;  // the new file is the target before the set, then the run's lines
+        bool read_whole = true; // its fields all read (what a damaged record still says may cut them)
     };
     std::vector<Rename> renames;
     std::vector<std::string> records;
+    bool cut = false;  // as far as a damaged record goes: renames (or their count) left out or cut
 };
 std::string Result_Record_Text(const Result_Record& r);
 // False for a text cut short or of no known form.
@@ -235,11 +275,26 @@ bool Result_Parse_Record(const std::string& text, Result_Record& r);
 // it gives is no truth: a caller acts on it only where the files confirm
 // it (a target holding the bytes a check gives).
 int Result_Read_Record_Part(const std::string& text, Result_Record& r);
+// Whether the text may be the start of a record of the run `pid` cut short
+// as it was written: none, or zeros (bytes that did not reach the disk), a
+// start of a form's name, or a known form whose process id, where its field
+// is whole, is `pid`. Random bytes, a changed form's name or process id are
+// no such start: the record was damaged.
+bool Result_Record_Could_Begin(const std::string& text, long pid);
 // The host a record's text names, also when it is cut short after it; ""
 // when it does not say.
 std::string Result_Record_Host(const std::string& text);
 // The start of the base name of every record: ".result_set" (+ pid + "_" + count).
 extern const char* const Result_Record_Prefix;
+// The start of the base name of a record's copy (".result_was" + the same pid
+// and count, beside it): a set that appends to a file writes one beside each
+// of its records, which keeps, where the record is damaged, what the
+// appended files were before the set (the way out of its block cuts them
+// back to it). It is never followed as a record.
+extern const char* const Result_Copy_Prefix;
+// The copy's name of the record `record` (a path), "" for a name that is no
+// record's.
+std::string Result_Copy_Of(const std::string& record);
 // "device:inode" of a node that exists, "" for none.
 std::string Result_Identity(const File_Node& node);
 

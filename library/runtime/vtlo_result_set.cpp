@@ -163,18 +163,38 @@ void Result_Set::Discard() {
 bool Result_Set::Commit() {
     failed_.clear();
     reason_.clear();
-    auto fail = [this](const std::string& name, const std::string& why) {
-        failed_ = name;
-        reason_ = why;
+    if (!problem_.empty()) {
+        failed_ = folder_;
+        reason_ = problem_;
         Discard();
         return false;
+    }
+    std::vector<Result_File*> held;
+    for (Result_File& f : files_) held.push_back(&f);
+    Outcome out;
+    const bool ok = Put_In_Place(folder_, held, absolute_, out);
+    failed_ = out.failed;
+    reason_ = out.reason;
+    // a folder blocked meanwhile: the set says so as a set made there does
+    if (!out.blocked.empty()) problem_ = out.blocked;
+    files_.clear();
+    absolute_.clear();
+    return ok;
+}
+
+bool Result_Set::Put_In_Place(const std::string& set_folder, const std::vector<Result_File*>& files,
+                              const std::vector<std::string>& absolute, Outcome& out) {
+    auto fail = [&](const std::string& name, const std::string& why) {
+        out.failed = name;
+        out.reason = why;
+        for (Result_File* f : files) f->Discard();
+        return false;
     };
-    if (!problem_.empty()) return fail(folder_, problem_);
     const bool syncing = Result_Syncing();
     // Everything that can be checked is, before the first rename.
     std::vector<std::size_t> renamed;  // the files that are renamed (not devices)
-    for (std::size_t k = 0; k < files_.size(); ++k) {
-        Result_File& f = files_[k];
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        Result_File& f = *files[k];
         if (f.done_ || f.temp_.empty() || Result_Seam_Fails(f.target_)) return fail(f.target_, f.reason_);
         if (!f.Target_Replaceable()) {
             f.note_reason();
@@ -184,23 +204,23 @@ bool Result_Set::Commit() {
     }
     {
         std::vector<std::string> temps;
-        for (std::size_t k : renamed) temps.push_back(files_[k].temp_);
+        for (std::size_t k : renamed) temps.push_back(files[k]->temp_);
         const std::size_t bad = Sync_Files(temps, syncing);
         if (bad < temps.size()) {
             const int err = errno;
             std::string why = Result_Temp_Lost(temps[bad]);
             if (why.empty()) why = Write_Failure_Probe(temps[bad]);
             if (why.empty()) why = System_Reason(err);
-            return fail(files_[renamed[bad]].target_, why);
+            return fail(files[renamed[bad]]->target_, why);
         }
     }
     // The folders of the set: the set's own first (where the next run of
     // the program looks), then those of the results in the order of their
     // first.
     std::vector<std::string> folders;
-    if (renamed.size() > 1) folders.push_back(folder_);
+    if (renamed.size() > 1) folders.push_back(set_folder);
     for (std::size_t k : renamed) {
-        const std::string folder = Result_Folder_Of(absolute_[k]);
+        const std::string folder = Result_Folder_Of(absolute[k]);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
     // From here to the last record removed the set's folders are this run's
@@ -211,13 +231,17 @@ bool Result_Set::Commit() {
     if (const std::string left = Result_Sets_Left_In(folders); !left.empty()) {
         // a folder blocked meanwhile (a run cut short while this one worked)
         // is said by its line, which tells what to do
-        const std::string line = Result_Folder_Blocked(left);
-        return fail(left, line.empty() ? "results of a run cut short that this run cannot finish lie there" : line);
+        std::string line = Result_Folder_Blocked(left);
+        if (line.empty()) line = left + " holds results of a run cut short that this run cannot finish";
+        out.blocked = line;
+        return fail(left, line);
     }
     // an appender appends to its target as it is now, a file read at the
     // start takes into it what the run learnt
+    bool appends = false;
     for (std::size_t k : renamed) {
-        Result_File& f = files_[k];
+        Result_File& f = *files[k];
+        appends = appends || f.mode_ == Result_Mode::Append;
         const std::string before = f.temp_;
         if (!f.Remake_From_Present()) return fail(f.target_, f.reason_);
         if (f.temp_ != before && syncing && !Result_Sync_File(f.temp_)) {
@@ -227,9 +251,16 @@ bool Result_Set::Commit() {
         }
         if (const std::string lost = Result_Temp_Lost(f.temp_); !lost.empty()) return fail(f.target_, lost);
     }
-    std::vector<int> record_slots;
-    std::vector<std::string> records;
+    // the records (and their copies), with the slots of the handler's that
+    // remove them while the set is not yet being put in place
+    std::vector<int> record_slots, copy_slots;
+    std::vector<std::string> records, copies;
     auto drop_records = [&] {
+        for (std::size_t i = 0; i < copy_slots.size(); ++i) {
+            if (copy_slots[i] < 0) continue;
+            Remove_Name(copies[i].c_str());
+            Result_Unregister(copy_slots[i]);
+        }
         for (std::size_t i = 0; i < record_slots.size(); ++i) {
             if (record_slots[i] < 0) continue;
             Remove_Name(records[i].c_str());
@@ -238,12 +269,16 @@ bool Result_Set::Commit() {
     };
     // The records: one in each folder of the set, naming every rename and
     // every record relative to its own folder; with one rename there is
-    // nothing to finish.
+    // nothing to finish. A set that appends writes beside each its copy
+    // (not synced: it only says, where the record is damaged, what the
+    // appended files were before the set).
     if (renamed.size() > 1) {
         static std::atomic<unsigned> counter{0};
-        for (const std::string& folder : folders)
+        for (const std::string& folder : folders) {
             records.push_back(folder + "/" + Result_Record_Prefix + std::to_string(Process_Id()) + "_" +
                               std::to_string(++counter));
+            if (appends) copies.push_back(Result_Copy_Of(records.back()));
+        }
         Result_Record base;
         base.host = Result_Host();
         base.boot = Boot_Id();
@@ -251,10 +286,10 @@ bool Result_Set::Commit() {
         base.start = Process_Start(base.pid);
         std::vector<std::string> temps, befores, temp_ids, checked;
         for (std::size_t k : renamed) {
-            const Result_File& f = files_[k];
-            const std::string temp = Result_Folder_Of(absolute_[k]) + "/" + std::filesystem::path(f.temp_).filename().string();
+            const Result_File& f = *files[k];
+            const std::string temp = Result_Folder_Of(absolute[k]) + "/" + std::filesystem::path(f.temp_).filename().string();
             temps.push_back(temp);
-            befores.push_back(Result_Identity(Node_Of(absolute_[k].c_str())));
+            befores.push_back(Result_Identity(Node_Of(absolute[k].c_str())));
             temp_ids.push_back(Result_Identity(Node_Of(temp.c_str())));
         }
         // the bytes of each new file, and of each target before the set,
@@ -262,7 +297,7 @@ bool Result_Set::Commit() {
         // still as before, and give an appended file's size before the set
         checked = temps;
         for (std::size_t j = 0; j < renamed.size(); ++j)
-            checked.push_back(befores[j].empty() ? std::string() : absolute_[renamed[j]]);
+            checked.push_back(befores[j].empty() ? std::string() : absolute[renamed[j]]);
         const std::vector<std::string> contents = Content_Checks(checked);
         // one after the other, each with its folder (the temporaries' names
         // there too) on the disk before the next is made
@@ -270,51 +305,78 @@ bool Result_Set::Commit() {
             Result_Record r = base;
             r.folder_id = Result_Identity(Node_Of(folders[i].c_str(), true));
             for (std::size_t j = 0; j < renamed.size(); ++j)
-                r.renames.push_back({Relative_To(temps[j], folders[i]), Relative_To(absolute_[renamed[j]], folders[i]),
+                r.renames.push_back({Relative_To(temps[j], folders[i]), Relative_To(absolute[renamed[j]], folders[i]),
                                      befores[j], temp_ids[j], contents[j], contents[renamed.size() + j],
-                                     files_[renamed[j]].mode_ == Result_Mode::Append});
+                                     files[renamed[j]]->mode_ == Result_Mode::Append});
             for (const std::string& name : records) r.records.push_back(Relative_To(name, folders[i]));
+            const std::string text = Result_Record_Text(r);
             int slot = -1;
             std::string why;
-            if (!Write_Record(records[i], Result_Record_Text(r), syncing, slot, why)) {
+            if (appends) {
+                // a copy that cannot be made leaves the record alone to say it
+                if (!Write_Record(copies[i], text, false, slot, why)) slot = -1;
+                copy_slots.push_back(slot);
+            }
+            if (!Write_Record(records[i], text, syncing, slot, why)) {
                 drop_records();
                 return fail(records[i], why);
             }
             record_slots.push_back(slot);
-            Result_Sync_Folder(folders[i], syncing);
+            if (!Result_Sync_Folder(folders[i], syncing)) {
+                // the record's name did not reach the disk: nothing is put in place
+                const std::string why_not = System_Reason(errno);
+                drop_records();
+                return fail(records[i], "the sync of its folder " + folders[i] + " failed (" + why_not +
+                                            "), before any result was put in place");
+            }
         }
     }
     // From the first rename to the last: the cleanup signals wait on this
     // thread, and a handler on another waits for the set; the records, no
     // longer the handler's to remove, stand for the set. Nothing is
     // allocated until the set is in place: the handler may have stopped
-    // another thread inside the allocator, and waits for this one.
-    std::size_t refused = files_.size();
-    const long stop_at = Result_Stop_At_Rename(), pause_at = Result_Pause_At_Rename();
+    // another thread inside the allocator, and waits for this one. A rename
+    // refused stops the set there: refused at the first, nothing is in
+    // place and the set is rolled back (its temporaries removed, the last
+    // first, then its records); refused later, the records stay, with the
+    // temporaries not yet renamed, for the next run to finish. The records
+    // stay too when a folder's sync fails after the renames.
+    const Result_Rename_Seams seams = Result_Rename_Seams_Now();
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t refused = none, unsynced = none;
+    int refused_error = 0, sync_error = 0;
     bool ending = false;
     {
         const Result_Putting_In_Place putting;
         ending = putting.ending();
         if (!ending) {
             for (int slot : record_slots) Result_Unregister(slot);
-            for (std::size_t k : renamed) files_[k].release_slot();
-            long made = 0;
-            for (std::size_t k : renamed) {
-                Result_File& f = files_[k];
-                if (++made == stop_at) Raise_Signal(SIGKILL);
-                if (made == pause_at) Raise_Signal(SIGSTOP);
-                Result_Step_Done(Result_Step::Rename, f.temp_, f.target_);
-                if (!Replace_By(f.temp_.c_str(), f.target_.c_str())) {
-                    Remove_Name(f.temp_.c_str());
-                    if (refused == files_.size()) refused = k;
+            for (int slot : copy_slots) Result_Unregister(slot);
+            for (std::size_t k : renamed) files[k]->release_slot();
+            for (std::size_t j = 0; j < renamed.size() && refused == none; ++j) {
+                const Result_File& f = *files[renamed[j]];
+                if (!Result_Rename(seams, static_cast<long>(j) + 1, f.temp_, f.target_)) {
+                    refused = j;
+                    refused_error = errno;
                 }
             }
-            for (const std::string& folder : folders) Result_Sync_Folder(folder, syncing);
-            // the set's own folder's record last: a run cut short while it
-            // removes them leaves it to the next run there
-            for (auto name = records.rbegin(); name != records.rend(); ++name) {
-                Remove_Name(name->c_str());
-                Result_Step_Done(Result_Step::Remove_Record, *name);
+            if (refused == 0) {
+                for (std::size_t j = renamed.size(); j-- > 0;) Remove_Name(files[renamed[j]]->temp_.c_str());
+            } else {
+                for (std::size_t i = 0; i < folders.size(); ++i)
+                    if (!Result_Sync_Folder(folders[i], syncing) && unsynced == none) {
+                        unsynced = i;
+                        sync_error = errno;
+                    }
+            }
+            if (refused == 0 || (refused == none && unsynced == none)) {
+                for (const std::string& name : copies) Remove_Name(name.c_str());
+                // the set's own folder's record last: a run cut short while it
+                // removes them leaves it to the next run there
+                for (auto name = records.rbegin(); name != records.rend(); ++name) {
+                    Remove_Name(name->c_str());
+                    Result_Step_Done(Result_Step::Remove_Record, *name);
+                }
             }
         }
     }
@@ -324,18 +386,57 @@ bool Result_Set::Commit() {
         drop_records();
         return fail("", "the run is ending");
     }
-    if (refused < files_.size()) {
-        failed_ = files_[refused].target_;
-        reason_ = "the rename was refused";
+    if (refused == 0) {
+        const Result_File& f = *files[renamed[0]];
+        return fail(f.target_, Result_Refusal(f.temp_, f.target_, f.target_, refused_error, false));
     }
-    for (Result_File& f : files_) {
-        f.temp_.clear();
-        f.committed_ = true;
-        f.done_ = true;
+    auto done = [&](std::size_t placed) {
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            Result_File& f = *files[k];
+            const std::size_t at = static_cast<std::size_t>(std::find(renamed.begin(), renamed.end(), k) - renamed.begin());
+            f.temp_.clear();
+            f.committed_ = f.direct_ || at < placed;
+            f.done_ = true;
+        }
+    };
+    auto names = [&](std::size_t from, std::size_t to) {
+        std::vector<std::string> v;
+        for (std::size_t j = from; j < to; ++j) v.push_back(files[renamed[j]]->target_);
+        return v;
+    };
+    const std::string record = records.empty() ? std::string() : std::filesystem::path(records.front()).filename().string();
+    if (refused != none) {
+        const Result_File& f = *files[renamed[refused]];
+        const std::size_t n = renamed.size();
+        out.failed = f.target_;
+        out.reason = Result_Refusal(f.temp_, f.target_, f.target_, refused_error, true) + "; " + std::to_string(refused) +
+                     " of the " + std::to_string(n) + " results of this run " + (refused == 1 ? "is" : "are") +
+                     " in place (" + Result_Listed(names(0, refused)) + "), " + std::to_string(n - refused) +
+                     (n - refused == 1 ? " is" : " are") + " not (" + Result_Listed(names(refused, n)) +
+                     "), their temporaries left beside them with the set's record " + record +
+                     ": the next run in the folder puts them in place once the cause is gone (refused again, it says "
+                     "so and changes nothing)";
+        Result_Note_Partly_Placed(out.reason);
+        done(refused);
+        return false;
     }
-    files_.clear();
-    absolute_.clear();
-    return failed_.empty();
+    if (unsynced != none) {
+        out.failed = folders[unsynced];
+        out.reason = std::string(renamed.size() == 1 ? "it is in place, but the disk did not confirm it"
+                                                     : "the results of this run are in place, but the disk did not "
+                                                       "confirm them") +
+                     ": the sync of the folder " + folders[unsynced] +
+                     " failed (" + System_Reason(sync_error) + ")" +
+                     (records.empty() ? std::string()
+                                      : "; the set's record " + record +
+                                            " stays until a run syncs the folder: the next run there does, once the "
+                                            "disk takes it");
+        Result_Note_Partly_Placed(out.reason);
+        done(renamed.size());
+        return false;
+    }
+    done(renamed.size());
+    return true;
 }
 
 }  // namespace vtlo

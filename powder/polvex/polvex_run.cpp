@@ -64,7 +64,10 @@ int Put_In_Place(Result_Set& results, double t_ini) {
     // a run whose console output was lost fails whole too
     if (Standard_Output_Failed()) return 1;
     if (results.Commit()) return 0;
-    ERR_MESS = "cannot write the file " + results.failed_target() + Result_Not_Written(results.failed_reason());
+    // a folder a run cut short blocked meanwhile is said as at the start
+    ERR_MESS = !results.ok() ? results.problem() + Result_Not_Written("")
+                             : "cannot write the file " + results.failed_target() +
+                                   Result_Not_Written(results.failed_reason());
     STOP_PROGRAM(t_ini);
     return 1;
 }

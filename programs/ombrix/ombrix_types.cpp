@@ -48,7 +48,10 @@ bool Ombrix_Commit_Results(Result_Set& results) {
         return false;
     }
     good = good && results.Commit();
-    if (!good)
+    // a folder a run cut short blocked meanwhile is said as at the start
+    if (!good && !results.ok())
+        Ombrix_Program_Error.set(results.problem() + Result_Not_Written(""));
+    else if (!good)
         Ombrix_Program_Error.set("cannot write the file " + results.failed_target() +
                                  Result_Not_Written(results.failed_reason()));
     results.Discard();

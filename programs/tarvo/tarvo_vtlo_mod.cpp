@@ -161,7 +161,10 @@ int Tarvo_Place_Output_Files(int status, Result_Set& set) {
     output_files.clear();
     // One whole: every result of the run in place, or none.
     if (status == 0 && !set.Commit()) {
-        if (!set.failed_target().empty())
+        // a folder a run cut short blocked meanwhile is said as at the start
+        if (!set.ok())
+            std::cout << " => Message Error: " << set.problem() << Result_Not_Written("") << '\n';
+        else if (!set.failed_target().empty())
             std::cout << " => Error writing " << set.failed_target() << Result_Not_Written(set.failed_reason())
                       << '\n';
         status = 1;

@@ -620,6 +620,13 @@ int main(int argc, char** argv) {
                                             "replace", "1", ".result_set#_1", "................", "end"});
         seed("result_set_fuzz", made);
         seed("result_set_fuzz", made.substr(0, made.size() - 23));
+        // the seventh, its copy beside it: whole beside a record damaged or
+        // cut, and damaged itself
+        std::string seventh = made;
+        seventh.replace(0, 20, "vantelo result set 7");
+        seed("result_set_fuzz", seventh.substr(0, seventh.size() / 3) + "\n~copy~\n" + seventh);
+        seed("result_set_fuzz", std::string("\x13\xf0 random") + "\n~copy~\n" + seventh);
+        seed("result_set_fuzz", seventh + "\n~copy~\n" + seventh.substr(0, 40));
         seed("result_set_fuzz", made.substr(0, made.size() / 2));
         seed("result_set_fuzz", sealed.substr(0, sealed.size() - 23));
         seed("result_set_fuzz", relative.substr(0, relative.size() - 9));

@@ -3,6 +3,8 @@
 // in the input stands for the folder, "#" for the dead run's process id; a
 // record of the fourth form or a later one whose check reads
 // "................" is given its check as its run would have written it).
+// What follows a line "~copy~" in the input is the record's copy beside it
+// (read where the record does not read whole), with its check made so too.
 // Whatever the record says, a result ends as it was or as its own
 // temporary, and nothing else is renamed.
 #include <sys/wait.h>
@@ -54,11 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vtlo_fuzz::Write_File(dir + "/" + r, std::string("old ") + r);
         vtlo_fuzz::Write_File(dir + "/." + r + ".tmp" + pid + "_1", std::string("new ") + r);
     }
-    std::string record = Replaced(vtlo_fuzz::As_Text(data, size), dir);
+    std::string record = Replaced(vtlo_fuzz::As_Text(data, size), dir), copy;
+    const std::string marker = "\n~copy~\n";
+    const bool copied = record.find(marker) != std::string::npos;
+    if (copied) {
+        copy = record.substr(record.find(marker) + marker.size());
+        record.resize(record.find(marker));
+    }
     const std::string unsealed = std::string("................") + '\0' + "end" + '\0';
-    if (record.size() > unsealed.size() && record.compare(record.size() - unsealed.size(), unsealed.size(), unsealed) == 0)
-        record = test_support::resealed(record);
+    for (std::string* text : {&record, &copy})
+        if (text->size() > unsealed.size() &&
+            text->compare(text->size() - unsealed.size(), unsealed.size(), unsealed) == 0)
+            *text = test_support::resealed(*text);
     vtlo_fuzz::Write_File(dir + "/.result_set" + pid + "_1", record);
+    if (copied) vtlo_fuzz::Write_File(dir + "/.result_was" + pid + "_1", copy);
     vtlo::Finish_Dead_Commits(dir);
     for (const char* r : {"a.dat", "b.dat"}) {
         const std::string now = Read(dir + "/" + r);

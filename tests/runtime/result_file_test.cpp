@@ -28,6 +28,7 @@
 #include "runtime/vtlo_result_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/result_records.h"
+#include "tests/support/result_runs.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo;
@@ -35,6 +36,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using test_support::All_Bytes;
+using test_support::Dead_Pid;
 using test_support::put;
 using test_support::slurp;
 
@@ -44,24 +47,6 @@ std::vector<std::string> names_in(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
     std::sort(v.begin(), v.end());
     return v;
-}
-
-// The bytes of every file under the folder (hidden ones too), by its name
-// relative to it.
-std::map<std::string, std::string> all_bytes(const fs::path& dir) {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) m[fs::relative(e.path(), dir).string()] = slurp(e.path());
-    return m;
-}
-
-// A process id that no process has: a child that has ended and been waited for.
-pid_t dead_pid() {
-    const pid_t p = ::fork();
-    if (p == 0) ::_exit(0);
-    int st = 0;
-    ::waitpid(p, &st, 0);
-    return p;
 }
 
 // The wait status in_child gives for a child that did not end in time.
@@ -194,7 +179,7 @@ TEST(ResultFile, AppendAddsItsLinesOnlyOnCommit) {
 
 TEST(ResultFile, TemporariesOfDeadRunsAreRemovedAndNoOthers) {
     test_support::Temp_Dir dir("vtlo_result_stale_");
-    const std::string dead = std::to_string(dead_pid());
+    const std::string dead = std::to_string(Dead_Pid());
     const std::string alive = std::to_string(::getppid());
     const std::vector<std::string> kept = {
         ".r.ubm.tmp" + alive + "_1",   // a run still going
@@ -919,7 +904,7 @@ TEST(ResultSet, OnlyADeadRunsOwnWholeRecordIsFollowed) {
     // wait for a writer
     {
         test_support::Temp_Dir pipes("vtlo_result_set_record_pipe_");
-        const fs::path pipe = pipes.path / (".result_set" + std::to_string(dead_pid()) + "_1");
+        const fs::path pipe = pipes.path / (".result_set" + std::to_string(Dead_Pid()) + "_1");
         ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
         const int st = in_child([&] {
             ::alarm(20);
@@ -1064,9 +1049,9 @@ TEST(ResultSet, ASetWhoseRunCannotBeToldGoneBlocksItsFoldersUntilItIs) {
     ASSERT_EQ(records.size(), 1u);
     const std::string name = records[0].filename().string();
     const std::string killed = name.substr(11, name.find('_', 11) - 11);
-    const std::string alive = std::to_string(::getppid()), dead = std::to_string(dead_pid());
+    const std::string alive = std::to_string(::getppid()), dead = std::to_string(Dead_Pid());
     give_run_pid({r.top, r.sub}, killed, alive, [](std::vector<std::string>& f) { f[2] = f[4] = ""; });
-    const auto before = all_bytes(dir.path);
+    const auto before = All_Bytes(dir.path);
     {
         Result_Set next(r.top.string());
         EXPECT_FALSE(next.ok());
@@ -1082,7 +1067,7 @@ TEST(ResultSet, ASetWhoseRunCannotBeToldGoneBlocksItsFoldersUntilItIs) {
         EXPECT_FALSE(Write_Result_File(t.string(), "newer\n"));
     }
     EXPECT_EQ(Remove_Stale_Temps((r.top / "run.qev").string()), 0);
-    EXPECT_EQ(all_bytes(dir.path), before) << "a blocked folder was changed";
+    EXPECT_EQ(All_Bytes(dir.path), before) << "a blocked folder was changed";
     give_run_pid({r.top, r.sub}, alive, dead, [](std::vector<std::string>&) {});
     EXPECT_EQ(Result_Folder_Problem(r.top.string()), "");
     EXPECT_EQ(r.state(), "new");
@@ -1091,7 +1076,7 @@ TEST(ResultSet, ASetWhoseRunCannotBeToldGoneBlocksItsFoldersUntilItIs) {
 
 TEST(ResultFile, ALinkNamedAsADeadRunsTemporaryIsLeftAlone) {
     test_support::Temp_Dir dir("vtlo_result_stale_link_");
-    const std::string dead = std::to_string(dead_pid());
+    const std::string dead = std::to_string(Dead_Pid());
     put(dir.path / "precious", "keep\n");
     const fs::path link = dir.path / (".r.ubm.tmp" + dead + "_1");
     fs::create_symlink(dir.path / "precious", link);
@@ -1174,7 +1159,7 @@ namespace {
 // run cannot finish: it is reported, and every file stays as it was).
 std::string next_run_in(const fs::path& folder, const std::map<std::string, std::string>& before) {
     const std::string problem = Result_Folder_Problem(folder.string());
-    if (!problem.empty()) return all_bytes(folder) == before ? "blocked" : "blocked, but changed";
+    if (!problem.empty()) return All_Bytes(folder) == before ? "blocked" : "blocked, but changed";
     return Three_Results(folder).state();
 }
 
@@ -1220,7 +1205,7 @@ TEST(ResultSet, ACutSetIsFinishedInItsOwnFolderWhateverMovedCopiedOrTouchedIt) {
          },
          "new",
          [](const fs::path& p, const std::map<std::string, std::string>& a_before) {
-             EXPECT_EQ(all_bytes(p / "a"), a_before) << "the run in the copy changed the folder copied";
+             EXPECT_EQ(All_Bytes(p / "a"), a_before) << "the run in the copy changed the folder copied";
          }},
         {"a result still to be renamed chmod'ed to its mode", [](const fs::path& p) {
              const fs::path t = p / "a" / "run.qev";
@@ -1263,8 +1248,8 @@ TEST(ResultSet, ACutSetIsFinishedInItsOwnFolderWhateverMovedCopiedOrTouchedIt) {
             ASSERT_EQ(records_in(r.top).size(), 1u);
             const fs::path next = c.touch(parent.path);
             const std::map<std::string, std::string> a_before =
-                fs::exists(parent.path / "a") ? all_bytes(parent.path / "a") : std::map<std::string, std::string>{};
-            const std::map<std::string, std::string> next_before = all_bytes(next);
+                fs::exists(parent.path / "a") ? All_Bytes(parent.path / "a") : std::map<std::string, std::string>{};
+            const std::map<std::string, std::string> next_before = All_Bytes(next);
             EXPECT_EQ(next_run_in(next, next_before), c.after);
             if (c.check) c.check(parent.path, a_before);
             if (std::string(c.after) == "new") {
@@ -1302,11 +1287,11 @@ TEST(ResultSet, ASetReachingAFolderTheRunDoesNotWriteIsLeftUntilItWritesThere) {
     const Three_Results r(dir.path);
     r.put_all("old");
     commit_killed_midway(r);
-    const auto before = all_bytes(dir.path);
+    const auto before = All_Bytes(dir.path);
     const int st = in_child([&] {
         {
             Result_Set in_sub(r.sub.string());
-            if (!in_sub.ok() || r.state() != "mix" || all_bytes(r.top) != before) return 3;
+            if (!in_sub.ok() || r.state() != "mix" || All_Bytes(r.top) != before) return 3;
             Result_File a((r.sub / "own1.dat").string()), b((r.sub / "own2.dat").string());
             a.stream() << "own\n";
             b.stream() << "own\n";

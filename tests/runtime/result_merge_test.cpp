@@ -298,3 +298,55 @@ TEST(ResultMerge, RunsAtOnceEachKeepWhatTheyLearnt) {
         EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
     }
 }
+
+TEST(ResultMerge, ARunKilledWhileItMergesAtItsCommitLeavesTheSetBeforeIt) {
+    // The header's table, at the moment a result is remade at its commit
+    // (under the folder's lock, before any record): a run whose library was
+    // changed since it read it is killed outright inside its merge. The
+    // folder holds the set before it, byte for byte, beside the run's
+    // temporaries; the next run in the folder removes them and puts its own
+    // set in place, its words merged into the library as it stands.
+    test_support::Temp_Dir dir("vtlo_result_merge_killed_");
+    const fs::path target = dir.path / "run.lib", other = dir.path / "run.hkl";
+    put(target, "m\n");
+    put(other, "old\n");
+    const pid_t p = ::fork();
+    if (p == 0) {
+        Learning_Run run(target, {"a"});
+        run.file.Merge_At_Commit(Result_Read_Mark(target.string()), [](const std::string&, std::ostream&) {
+            ::raise(SIGKILL);
+            return false;
+        });
+        // another run's library put in place meanwhile
+        put(target, "m\nx\n");
+        Result_Set set(dir.path.string());
+        Result_File hkl(other.string());
+        hkl.stream() << "new\n";
+        if (!set.Add(std::move(run.file)) || !set.Add(std::move(hkl))) ::_exit(3);
+        ::_exit(set.Commit() ? 0 : 4);
+    }
+    const int st = test_support::Wait_Child(p);
+    ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << st;
+    EXPECT_EQ(slurp(target), "m\nx\n");
+    EXPECT_EQ(slurp(other), "old\n");
+    std::vector<std::string> left = hidden_in(dir.path);
+    std::erase_if(left, [](const std::string& h) { return h == ".result_lock"; });
+    EXPECT_FALSE(left.empty()) << "the killed run left no temporary";
+    for (const std::string& h : left) EXPECT_NE(h.find(".tmp"), std::string::npos) << h << " is no temporary";
+    const int next = test_support::Wait_Child([&] {
+        const pid_t q = ::fork();
+        if (q == 0) {
+            Learning_Run run(target, {"b"});
+            Result_Set set(dir.path.string());
+            Result_File hkl(other.string());
+            hkl.stream() << "next\n";
+            if (!set.Add(std::move(run.file)) || !set.Add(std::move(hkl))) ::_exit(3);
+            ::_exit(set.Commit() ? 0 : 4);
+        }
+        return q;
+    }());
+    ASSERT_TRUE(WIFEXITED(next) && WEXITSTATUS(next) == 0) << next;
+    EXPECT_EQ(slurp(target), "b\nm\nx\n");
+    EXPECT_EQ(slurp(other), "next\n");
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+}

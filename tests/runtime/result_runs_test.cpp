@@ -30,6 +30,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/privilege.h"
 #include "tests/support/result_records.h"
+#include "tests/support/result_runs.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vtlo;
@@ -37,77 +38,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using test_support::All_Bytes;
+using test_support::Child_Ended;
+using test_support::Child_Stopped;
+using test_support::Closed_To_Other_Users;
+using test_support::Dead_Pid;
 using test_support::hidden_in;
+using test_support::Open_To_Every_User;
 using test_support::put;
+using test_support::Record_Fields;
+using test_support::Record_In;
+using test_support::Record_Text_Of;
+using test_support::Records_Under;
+using test_support::Signal_Pipe;
 using test_support::slurp;
-
-// Forks a child that runs body with its standard error in the file `err`
-// (when given); its process id.
-pid_t start_child(const std::function<int()>& body, const fs::path& err = {}) {
-    const pid_t p = ::fork();
-    if (p == 0) {
-        if (!err.empty()) {
-            const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 2);
-        }
-        ::_exit(body());
-    }
-    return p;
-}
-
-// Ends the child (killed, and waited for) at the end of the scope, where a
-// failed assertion left it running or stopped.
-struct Child_Ended {
-    const pid_t& p;
-    ~Child_Ended() {
-        if (p > 0 && ::waitpid(p, nullptr, WNOHANG) == 0) {
-            ::kill(p, SIGKILL);
-            ::waitpid(p, nullptr, 0);
-        }
-    }
-};
-
-// A line a child writes into a pipe: the moment a parent waits for.
-struct Signal_Pipe {
-    int fd[2];
-    Signal_Pipe() { (void)!::pipe(fd); }
-    ~Signal_Pipe() {
-        ::close(fd[0]);
-        ::close(fd[1]);
-    }
-    void tell() const { (void)!::write(fd[1], "x", 1); }
-    bool wait() const {
-        char c;
-        return ::read(fd[0], &c, 1) == 1;
-    }
-};
-
-// The set of two results in a folder and its sub folder, each holding
-// `text` and the result's name.
-struct Two_Results {
-    fs::path top;
-    std::vector<fs::path> targets;
-    explicit Two_Results(const fs::path& dir) : top(dir) {
-        fs::create_directories(dir / "sub");
-        targets = {dir / "run.hkl", dir / "sub" / "run.bxp"};
-    }
-    void put_all(const std::string& text) const {
-        for (const fs::path& t : targets) put(t, text + " " + t.filename().string() + "\n");
-    }
-    // the text every result holds, or "mix"
-    std::string state() const {
-        std::string found;
-        for (const fs::path& t : targets) {
-            std::string s = slurp(t);
-            const std::string end = " " + t.filename().string() + "\n";
-            if (s.size() <= end.size() || s.compare(s.size() - end.size(), end.size(), end) != 0) return "mix";
-            s.resize(s.size() - end.size());
-            if (!found.empty() && s != found) return "mix";
-            found = s;
-        }
-        return found;
-    }
-};
+using test_support::Start_Child;
+using test_support::Two_Results;
+using test_support::Until;
 
 std::atomic<int> renames_seen{0};
 int pause_at = 0;
@@ -153,13 +100,13 @@ TEST(ResultRuns, ASecondRunWaitsForTheFirstsCommitAndSaysForWhom) {
     const Two_Results r(dir.path);
     r.put_all("old");
     const Signal_Pipe first_renames;
-    const pid_t first = start_child([&] {
+    const pid_t first = Start_Child([&] {
         pause_at_rename(1, 700, &first_renames);
         return commit_two(r, "first");
     });
     ASSERT_TRUE(first_renames.wait());
     const fs::path err = dir.path / "second.err";
-    const pid_t second = start_child([&] { return commit_two(r, "second"); }, err);
+    const pid_t second = Start_Child([&] { return commit_two(r, "second"); }, err);
     const int first_st = test_support::Wait_Child(first), second_st = test_support::Wait_Child(second);
     ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
     ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st;
@@ -227,12 +174,12 @@ TEST(ResultRuns, ALockFileLeftBesideASetThatCannotBeFinishedStaysAsItWas) {
                      {".b.dat.tmp4711_1@gone-node", "b.dat", "", "", "", "", false}};
         r.records = {".result_set4711_1"};
         put(dir.path / ".result_set4711_1", Result_Record_Text(r));
-        const int st = test_support::Wait_Child(start_child([&] { return Result_Folder_Problem(dir.path.string()).empty() ? 3 : 0; }));
+        const int st = test_support::Wait_Child(Start_Child([&] { return Result_Folder_Problem(dir.path.string()).empty() ? 3 : 0; }));
         ASSERT_TRUE(WIFEXITED(st)) << st;
         EXPECT_EQ(WEXITSTATUS(st), 0);
         EXPECT_EQ(slurp(lock), c.text);
         fs::remove(dir.path / ".result_set4711_1");
-        const int next = test_support::Wait_Child(start_child([&] {
+        const int next = test_support::Wait_Child(Start_Child([&] {
             if (!Result_Folder_Problem(dir.path.string()).empty()) return 3;
             // and a set put in place there, under that lock
             return commit_two(Two_Results(dir.path), "new");
@@ -258,9 +205,9 @@ TEST(ResultRuns, ARunKilledInItsRenamesWhileAnotherWorksIsFinishedBeforeTheOther
         r.put_all("old");
         const Signal_Pipe made, go;
         const fs::path err = dir.path / "second.err";
-        const pid_t second = start_child([&] { return commit_two(r, "second", &made, &go); }, err);
+        const pid_t second = Start_Child([&] { return commit_two(r, "second", &made, &go); }, err);
         ASSERT_TRUE(made.wait());
-        const pid_t first = start_child([&] {
+        const pid_t first = Start_Child([&] {
             pause_at_rename(kill_at, -1);
             return commit_two(r, "first");
         });
@@ -342,7 +289,7 @@ TEST(ResultRuns, TwoAppendingRunsAtOnceEachAddTheirLines) {
     constexpr int Runs = 6;
     std::vector<pid_t> kids;
     for (int k = 0; k < Runs; ++k)
-        kids.push_back(start_child([&, k] {
+        kids.push_back(Start_Child([&, k] {
             Result_Set set(dir.path.string());
             Result_File f(target.string(), Result_Mode::Append), g((dir.path / "last.dat").string());
             for (int line = 0; line < 50; ++line) f.stream() << "run " << k << " line " << line << "\n";
@@ -371,18 +318,9 @@ TEST(ResultRuns, TwoAppendingRunsAtOnceEachAddTheirLines) {
 
 namespace {
 
-// A process id that no process has: a child that has ended and been waited for.
-std::string dead_pid() {
-    const pid_t p = ::fork();
-    if (p == 0) ::_exit(0);
-    int st = 0;
-    ::waitpid(p, &st, 0);
-    return std::to_string(p);
-}
-
 // Runs body in a child whose host is `host` (the test seam); its wait status.
 int as_host(const std::string& host, const std::function<int()>& body) {
-    return test_support::Wait_Child(start_child([&] {
+    return test_support::Wait_Child(Start_Child([&] {
         ::setenv("VTLO_RESULT_HOST", host.c_str(), 1);
         return body();
     }));
@@ -395,7 +333,7 @@ TEST(ResultRuns, ATemporaryBelongsToItsHost) {
     // id only its own host's (and those that name no host, which an
     // earlier build made); another host's are left alone.
     test_support::Temp_Dir dir("vtlo_result_runs_hosts_");
-    const std::string dead = dead_pid();
+    const std::string dead = std::to_string(Dead_Pid());
     const std::vector<std::string> others = {".r.ubm.tmp" + dead + "_1@nodeB", ".r.ubm.tmp" + dead + "_2@node.b-2"};
     const std::vector<std::string> own = {".r.ubm.tmp" + dead + "_3@nodeA", ".r.ubm.tmp" + dead + "_4"};
     for (const auto* list : {&others, &own})
@@ -420,13 +358,13 @@ TEST(ResultRuns, TwoHostsInOneFolderCommitWholeOneAfterTheOther) {
     const Two_Results r(dir.path);
     r.put_all("old");
     const Signal_Pipe made, go, b_done;
-    const pid_t a = start_child([&] {
+    const pid_t a = Start_Child([&] {
         ::setenv("VTLO_RESULT_HOST", "nodeA", 1);
         return commit_two(r, "A", &made, &go);
     });
     ASSERT_TRUE(made.wait());
     // as host B sees them: the temporaries of a process it does not know
-    const std::string dead = dead_pid();
+    const std::string dead = std::to_string(Dead_Pid());
     std::vector<std::pair<fs::path, fs::path>> renamed;
     for (const auto& e : fs::recursive_directory_iterator(dir.path)) {
         const std::string n = e.path().filename().string();
@@ -465,7 +403,7 @@ TEST(ResultRuns, ARunWhoseTemporaryWasRemovedSaysSo) {
             test_support::Temp_Dir dir("vtlo_result_runs_lost_");
             const fs::path target = dir.path / "r.col";
             put(target, "old\n");
-            const int st = test_support::Wait_Child(start_child([&] {
+            const int st = test_support::Wait_Child(Start_Child([&] {
                 if (!syncing) ::setenv("VTLO_RESULT_SYNC", "off", 1);
                 Result_File f(target.string());
                 f.stream() << "new\n";
@@ -497,18 +435,10 @@ TEST(ResultRuns, ARunWhoseTemporaryWasRemovedSaysSo) {
 
 namespace {
 
-// The bytes of every file under the folder (hidden ones too).
-std::map<std::string, std::string> all_bytes(const fs::path& dir) {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) m[fs::relative(e.path(), dir).string()] = slurp(e.path());
-    return m;
-}
-
 // A run of "first" killed at its second rename: run.hkl is new, the
 // result in sub/ waits under its temporary; its id.
 pid_t first_killed_midway(const Two_Results& r) {
-    const pid_t p = start_child([&] {
+    const pid_t p = Start_Child([&] {
         pause_at_rename(2, -1);
         return commit_two(r, "first");
     });
@@ -517,17 +447,11 @@ pid_t first_killed_midway(const Two_Results& r) {
     return p;
 }
 
-fs::path record_in(const fs::path& dir) {
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind(".result_set", 0) == 0) return e.path();
-    return {};
-}
-
 // The next run in the folder, in a child (with the variables `env` set):
 // 10 when the folder is blocked (its line written into `line`), 0 when its
 // set "third" was put in place, else where it failed.
 int next_run(const Two_Results& r, const fs::path& line, const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    return test_support::Wait_Child(start_child([&] {
+    return test_support::Wait_Child(Start_Child([&] {
         for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
         const std::string problem = Result_Folder_Problem(r.top.string());
         if (!problem.empty()) {
@@ -550,7 +474,7 @@ TEST(ResultRuns, ARecordCutAtAnyLengthOrSpoiltInAnyFieldIsNeverTakenForTruth) {
     const Two_Results cut(made.path);
     cut.put_all("old");
     first_killed_midway(cut);
-    const auto cut_bytes = all_bytes(made.path);
+    const auto cut_bytes = All_Bytes(made.path);
     ASSERT_EQ(cut.state(), "mix");
     struct Damage {
         std::string what;
@@ -559,7 +483,7 @@ TEST(ResultRuns, ARecordCutAtAnyLengthOrSpoiltInAnyFieldIsNeverTakenForTruth) {
     };
     std::vector<Damage> damages;
     for (const char* where : {"", "sub"}) {
-        const fs::path rec = record_in(made.path / where);
+        const fs::path rec = Record_In(made.path / where);
         ASSERT_FALSE(rec.empty());
         const std::string text = slurp(rec);
         for (std::size_t n = 0; n < text.size(); ++n)
@@ -582,15 +506,15 @@ TEST(ResultRuns, ARecordCutAtAnyLengthOrSpoiltInAnyFieldIsNeverTakenForTruth) {
         const Two_Results r(dir);
         // a copy is finished where it lies: the same as in place, where the
         // identities cannot be compared
-        const fs::path rec = record_in(dir / d.sub_or_top);
+        const fs::path rec = Record_In(dir / d.sub_or_top);
         std::string s = slurp(rec);
         d.edit(s);
         put(rec, s);
-        const auto before = all_bytes(dir);
+        const auto before = All_Bytes(dir);
         const int st = next_run(r, out.path / "line");
         ASSERT_TRUE(WIFEXITED(st)) << st;
         if (WEXITSTATUS(st) == 10) {
-            EXPECT_EQ(all_bytes(dir), before) << slurp(out.path / "line");
+            EXPECT_EQ(All_Bytes(dir), before) << slurp(out.path / "line");
         } else {
             EXPECT_EQ(WEXITSTATUS(st), 0);
             EXPECT_EQ(r.state(), "third");
@@ -612,8 +536,8 @@ TEST(ResultRuns, RecordsCutShortInACopyAfterARenameTheyNameBlockIt) {
     const Two_Results cut(made.path);
     cut.put_all("old");
     first_killed_midway(cut);
-    const auto cut_bytes = all_bytes(made.path);
-    const std::string top = slurp(record_in(made.path)), sub = slurp(record_in(made.path / "sub"));
+    const auto cut_bytes = All_Bytes(made.path);
+    const std::string top = slurp(Record_In(made.path)), sub = slurp(Record_In(made.path / "sub"));
     // the end of the first rename's check of its bytes (the 12th field)
     std::size_t from = 0;
     for (int k = 0; k < 12; ++k) from = top.find('\0', from) + 1;
@@ -622,19 +546,19 @@ TEST(ResultRuns, RecordsCutShortInACopyAfterARenameTheyNameBlockIt) {
         const fs::path dir = out.path / "copy";
         fs::remove_all(dir);
         fs::copy(made.path, dir, fs::copy_options::recursive);
-        put(record_in(dir), top.substr(0, n));
-        put(record_in(dir / "sub"), sub.substr(0, sub.size() - 3));
-        const auto before = all_bytes(dir);
-        const int st = test_support::Wait_Child(start_child([&] {
+        put(Record_In(dir), top.substr(0, n));
+        put(Record_In(dir / "sub"), sub.substr(0, sub.size() - 3));
+        const auto before = All_Bytes(dir);
+        const int st = test_support::Wait_Child(Start_Child([&] {
             if (!Result_Folder_Problem(dir.string()).empty()) return 10;
             Result_File f((dir / "sub" / "run.bxp").string());
             return 0;
         }));
         ASSERT_TRUE(WIFEXITED(st)) << st;
         EXPECT_EQ(WEXITSTATUS(st), 10);
-        EXPECT_EQ(all_bytes(dir), before);
+        EXPECT_EQ(All_Bytes(dir), before);
     }
-    EXPECT_EQ(all_bytes(made.path), cut_bytes);
+    EXPECT_EQ(All_Bytes(made.path), cut_bytes);
 }
 
 TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
@@ -654,7 +578,7 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
     const std::string host = Host_Name();
     // a live process (of another program, say) whose id a run's files carry
     struct Live_Child {
-        pid_t pid = start_child([] {
+        pid_t pid = Start_Child([] {
             for (;;) ::pause();
             return 0;
         });
@@ -673,7 +597,7 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
     auto with_host = [](const std::string& host) {
         return [host](const Two_Results& r, const std::string& pid) {
             for (const fs::path& d : {r.top, r.top / "sub"}) {
-                const fs::path rec = record_in(d);
+                const fs::path rec = Record_In(d);
                 std::string s = slurp(rec);
                 const std::size_t at = s.find('\0') + 1;
                 s.replace(at, s.find('\0', at) - at, host);
@@ -697,11 +621,11 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
     };
     // the base name of the record in a folder (its count is the process's:
     // a child of a test that committed before goes on from there)
-    auto rec = [](const fs::path& d) { return record_in(d).filename().string(); };
+    auto rec = [](const fs::path& d) { return Record_In(d).filename().string(); };
     // the way out of a damaged record: the set's records removed
     auto remove_both = [](const Two_Results& r, const std::string&) {
-        fs::remove(record_in(r.top));
-        fs::remove(record_in(r.top / "sub"));
+        fs::remove(Record_In(r.top));
+        fs::remove(Record_In(r.top / "sub"));
         return std::vector<std::pair<std::string, std::string>>{};
     };
     std::string removed;  // the temporary removed by hand
@@ -709,7 +633,7 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
         {"a set of another host", with_host("gone-node"), other_host("gone-node"), said_dead("gone-node")},
         {"a damaged record",
          [](const Two_Results& r, const std::string& pid) {
-             const fs::path rec = record_in(r.top);
+             const fs::path rec = Record_In(r.top);
              std::string s = slurp(rec);
              s[s.find('\0') + 1] ^= 1;
              put(rec, s);
@@ -738,7 +662,7 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
          remove_both},
         {"a record cut short after a rename it names was made",
          [](const Two_Results& r, const std::string& pid) {
-             const fs::path rec = record_in(r.top);
+             const fs::path rec = Record_In(r.top);
              std::string s = slurp(rec);
              s.resize(s.size() - 3);
              put(rec, s);
@@ -752,7 +676,7 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
          remove_both},
         {"a record that does not name itself",
          [&](const Two_Results& r, const std::string& pid) {
-             const fs::path rec_at = record_in(r.top);
+             const fs::path rec_at = Record_In(r.top);
              std::string s = slurp(rec_at);
              const std::string self = std::string("\0") + rec(r.top) + '\0';
              char& last = s[s.rfind(self) + self.size() - 2];
@@ -814,13 +738,13 @@ TEST(ResultRuns, EveryBlockedFolderNamesAWayOutThatLeavesOneRunsWholeSet) {
         const Two_Results r(dir.path);
         r.put_all("old");
         const std::string pid = c.change(r, std::to_string(first_killed_midway(r)));
-        const auto before = all_bytes(dir.path);
+        const auto before = All_Bytes(dir.path);
         const fs::path line = out.path / "line";
         const int st = next_run(r, line);
         ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 10) << st;
         EXPECT_EQ(slurp(line), dir.path.string() + " holds results of a run cut short that this run cannot finish: " +
                                    c.why(r, pid) + " (record " + rec(dir.path) + ")");
-        EXPECT_EQ(all_bytes(dir.path), before);
+        EXPECT_EQ(All_Bytes(dir.path), before);
         const auto env = c.way_out(r, pid);
         EXPECT_EQ(next_run(r, line, env), 0) << slurp(line);
         EXPECT_EQ(r.state(), "third");
@@ -864,7 +788,7 @@ TEST(ResultRuns, AFailedSyncIsToldWithTheSystemsReason) {
             test_support::Temp_Dir dir("vtlo_result_runs_sync_");
             const fs::path target = dir.path / "r.col";
             put(target, "old\n");
-            const int st = test_support::Wait_Child(start_child([&] {
+            const int st = test_support::Wait_Child(Start_Child([&] {
                 const Result_Mode mode = c.target_changed ? Result_Mode::Append : Result_Mode::Replace;
                 Result_File f(target.string(), mode);
                 f.stream() << "new\n";
@@ -895,7 +819,7 @@ TEST(ResultRuns, ARecordThatCannotBeWrittenLeavesNoRecordBeforeIt) {
     test_support::Temp_Dir dir("vtlo_result_runs_record_fails_");
     const Two_Results r(dir.path);
     r.put_all("old");
-    const int st = test_support::Wait_Child(start_child([&] {
+    const int st = test_support::Wait_Child(Start_Child([&] {
         const std::string pid = std::to_string(::getpid());
         for (int k = 1; k <= 50; ++k) fs::create_directory(r.top / "sub" / (".result_set" + pid + "_" + std::to_string(k)));
         const int code = commit_two(r, "first");
@@ -920,7 +844,7 @@ struct Siblings {
         fs::create_directories(b);
         put(a / "x.dat", "old\n");
         put(b / "y.dat", "old\n");
-        const int st = test_support::Wait_Child(start_child([&] {
+        const int st = test_support::Wait_Child(Start_Child([&] {
             pause_at_rename(2, -1);
             Result_Set set(a.string());
             for (const fs::path& t : {a / "x.dat", b / "y.dat"}) {
@@ -950,26 +874,26 @@ TEST(ResultRuns, ASetLeftOutIsKeptWholeUntilARunWritesAllItsFolders) {
         test_support::Temp_Dir dir("vtlo_result_runs_left_out_");
         const Siblings s(dir.path, other);
         ASSERT_EQ(s.state(), "mix");
-        const auto before = all_bytes(s.b);
-        const int in_a = test_support::Wait_Child(start_child([&] {
+        const auto before = All_Bytes(s.b);
+        const int in_a = test_support::Wait_Child(Start_Child([&] {
             Result_File one((s.a / "z.dat").string());
             one.stream() << "z\n";
             // left: nothing of b/ changed, and no result put in place in a/
-            if (all_bytes(s.b) != before || s.state() != "mix") return 3;
+            if (All_Bytes(s.b) != before || s.state() != "mix") return 3;
             if (one.Commit() || fs::exists(s.a / "z.dat")) return 4;
             if (one.reason().find(".result_set") == std::string::npos) return 5;
             return 0;
         }));
         ASSERT_TRUE(WIFEXITED(in_a)) << in_a;
         EXPECT_EQ(WEXITSTATUS(in_a), 0);
-        EXPECT_EQ(all_bytes(s.b), before);
+        EXPECT_EQ(All_Bytes(s.b), before);
         // and in b/ alone: the temporary the set still renames is no stale
         // one, for a result of another name or of its own target, as a run
         // makes it or asks for the stale ones to go
-        const auto a_before = all_bytes(s.a);
+        const auto a_before = All_Bytes(s.a);
         for (const char* name : {"u.dat", "y.dat", "asked"}) {
             SCOPED_TRACE(name);
-            const int in_b = test_support::Wait_Child(start_child([&] {
+            const int in_b = test_support::Wait_Child(Start_Child([&] {
                 if (std::string(name) == "asked") return Remove_Stale_Temps((s.b / "y.dat").string()) == 0 ? 0 : 3;
                 Result_File one((s.b / name).string());
                 one.stream() << "b\n";
@@ -977,11 +901,11 @@ TEST(ResultRuns, ASetLeftOutIsKeptWholeUntilARunWritesAllItsFolders) {
             }));
             ASSERT_TRUE(WIFEXITED(in_b)) << in_b;
             EXPECT_EQ(WEXITSTATUS(in_b), 0);
-            EXPECT_EQ(all_bytes(s.b), before);
-            EXPECT_EQ(all_bytes(s.a), a_before);
+            EXPECT_EQ(All_Bytes(s.b), before);
+            EXPECT_EQ(All_Bytes(s.a), a_before);
         }
         // a run whose commit writes in both folders, its set made in b/
-        const int both = test_support::Wait_Child(start_child([&] {
+        const int both = test_support::Wait_Child(Start_Child([&] {
             Result_Set set(s.b.string());
             for (const fs::path& t : {s.a / "w.dat", s.b / "v.dat"}) {
                 Result_File f(t.string());
@@ -1004,7 +928,7 @@ TEST(ResultRuns, TheRecordsOfEveryFormAreFinished) {
     // the first, the third without either, the second and the first by
     // absolute names, the first without the boot and the start): the next
     // run puts the set in place.
-    const std::string dead = dead_pid();
+    const std::string dead = std::to_string(Dead_Pid());
     auto id = [](const fs::path& p) {
         struct stat st{};
         ::lstat(p.c_str(), &st);
@@ -1042,7 +966,7 @@ TEST(ResultRuns, TheRecordsOfEveryFormAreFinished) {
         if (form >= 4) text = test_support::resealed(text + record_of({"................", "end"}));
         else text += record_of({"end"});
         put(d / rec, text);
-        const int st = test_support::Wait_Child(start_child([&] { return Finish_Dead_Commits(d.string()) == 1 ? 0 : 3; }));
+        const int st = test_support::Wait_Child(Start_Child([&] { return Finish_Dead_Commits(d.string()) == 1 ? 0 : 3; }));
         ASSERT_TRUE(WIFEXITED(st)) << st;
         EXPECT_EQ(WEXITSTATUS(st), 0);
         for (const std::string& n : names) EXPECT_EQ(slurp(d / n), "new\n") << n;
@@ -1136,7 +1060,7 @@ TEST(ResultRuns, ALockThatCannotBeTakenStopsTheRunBeforeItsFirstRename) {
                 if (c.refuse) Platform_Fail_Lock(refuse_one_lock);
             };
             if (!at_commit) c.make(lock);
-            const int st = test_support::Wait_Child(start_child([&] {
+            const int st = test_support::Wait_Child(Start_Child([&] {
                 if (!at_commit && c.refuse) Platform_Fail_Lock(refuse_one_lock);
                 if (!at_commit) {
                     Result_Set set(r.top.string());
@@ -1233,7 +1157,7 @@ TEST(ResultRuns, TheLockFileIsWritableAndTheRecordsReadableForEveryUserTheFolder
         ASSERT_EQ(::chmod(dir.path.c_str(), c.folder), 0);
         lock_watched = lock.string();
         const fs::path seen = out.path / "mode";
-        const int st = test_support::Wait_Child(start_child([&] {
+        const int st = test_support::Wait_Child(Start_Child([&] {
             ::umask(077);
             Result_File_On_Step(note_lock_mode);
             const int code = commit_two(r, "new");
@@ -1252,22 +1176,6 @@ TEST(ResultRuns, TheLockFileIsWritableAndTheRecordsReadableForEveryUserTheFolder
 // ---- Waiting for a run that puts its set in place ----
 
 namespace {
-
-// Whether the process is stopped (state T of /proc/<pid>/stat).
-bool stopped(pid_t p) {
-    const std::string s = slurp("/proc/" + std::to_string(p) + "/stat");
-    const std::size_t at = s.rfind(") ");
-    return at != std::string::npos && at + 2 < s.size() && s[at + 2] == 'T';
-}
-
-// Waits (up to 30 s) until `done` says so.
-bool until(const std::function<bool()>& done) {
-    for (int ms = 0; ms < 30000; ms += 5) {
-        if (done()) return true;
-        ::usleep(5000);
-    }
-    return false;
-}
 
 // A run's set of the two results and an appended file all.col (its lines
 // "<text> line k"), made now, committed at once.
@@ -1289,17 +1197,23 @@ int commit_appending(const Two_Results& r, const std::string& text) {
 // the second ("second", its error output in err), which waits for it:
 // once the first is continued, both end well, the second having said once
 // that it waits for the stopped first; the second's set is in place, both
-// runs' lines appended, nothing left in folder.
+// runs' lines appended, nothing left in folder. A first run of another
+// user (`holder_words` its user as the line names it) is named with its
+// user, and the line says that only that user can continue or end it.
 void expect_both_once_continued(pid_t first, pid_t second, const fs::path& err, const Two_Results& r,
-                                const fs::path& folder) {
+                                const fs::path& folder, const std::string& holder_words = {}) {
     ::kill(first, SIGCONT);
     const int first_st = test_support::Wait_Child(first), second_st = test_support::Wait_Child(second);
     ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
     ASSERT_TRUE(WIFEXITED(second_st) && WEXITSTATUS(second_st) == 0) << second_st << slurp(err);
-    EXPECT_EQ(slurp(err), " => Waiting for process " + std::to_string(first) + " of host " + Host_Name() +
-                              ", which puts its results in place in " + folder.string() +
-                              "; it is stopped: continue it with kill -CONT " + std::to_string(first) +
-                              " or end it\n");
+    const std::string pid = std::to_string(first);
+    EXPECT_EQ(slurp(err), " => Waiting for process " + pid + " of host " + Host_Name() +
+                              (holder_words.empty() ? "" : ", a run of " + holder_words) +
+                              ", which puts its results in place in " + folder.string() + "; it is stopped: " +
+                              (holder_words.empty() ? "continue it with kill -CONT " + pid + " or end it"
+                                                    : "only its user, or the superuser, can continue it (kill -CONT " +
+                                                          pid + ") or end it") +
+                              "\n");
     fs::remove(err);
     EXPECT_EQ(r.state(), "second");
     EXPECT_EQ(slurp(r.top / "all.col"), "head\nfirst line 0\nfirst line 1\nfirst line 2\n"
@@ -1339,20 +1253,20 @@ TEST(ResultRuns, ARunThatMeetsALiveRunsRecordWaitsForItWhateverBecameOfTheLock) 
         r.put_all("old");
         put(r.top / "all.col", "head\n");
         const Signal_Pipe renaming;
-        const pid_t first = start_child([&] {
+        const pid_t first = Start_Child([&] {
             stop_at_first_rename(renaming);
             return commit_appending(r, "first");
         });
         ASSERT_TRUE(renaming.wait());
-        ASSERT_TRUE(until([&] { return stopped(first); }));
+        ASSERT_TRUE(Until([&] { return Child_Stopped(first); }));
         for (const fs::path& d : {r.top, r.top / "sub"}) {
             fs::remove(d / Result_Lock_Name);
             if (made_anew) put(d / Result_Lock_Name, "");
         }
         const fs::path err = dir.path / "second.err";
-        const pid_t second = start_child([&] { return commit_appending(r, "second"); }, err);
+        const pid_t second = Start_Child([&] { return commit_appending(r, "second"); }, err);
         // it waits, and says so
-        ASSERT_TRUE(until([&] { return !slurp(err).empty(); }));
+        ASSERT_TRUE(Until([&] { return !slurp(err).empty(); }));
         ::usleep(300000);
         EXPECT_EQ(::waitpid(second, nullptr, WNOHANG), 0) << "the second run did not wait";
         EXPECT_EQ(r.state(), "old");
@@ -1374,7 +1288,7 @@ TEST(ResultRuns, ARecordItsLiveRunIsWritingIsWaitedFor) {
         r.put_all("old");
         put(r.top / "all.col", "head\n");
         // the live run: a process of this host that waits
-        const pid_t live = start_child([] {
+        const pid_t live = Start_Child([] {
             ::sleep(600);
             return 0;
         });
@@ -1383,7 +1297,7 @@ TEST(ResultRuns, ARecordItsLiveRunIsWritingIsWaitedFor) {
         rec.host = Result_Host();
         rec.boot = Boot_Id();
         rec.pid = live;
-        ASSERT_TRUE(until([&] { return !(rec.start = Process_Start(live)).empty(); }));
+        ASSERT_TRUE(Until([&] { return !(rec.start = Process_Start(live)).empty(); }));
         rec.folder_id = Result_Identity(Node_Of(dir.path.c_str(), true));
         const std::string name = std::string(Result_Record_Prefix) + std::to_string(live) + "_1";
         rec.renames.push_back({"." + std::string("run.hkl.tmp") + std::to_string(live) + "_1@" + Result_Host_Tag(),
@@ -1392,7 +1306,7 @@ TEST(ResultRuns, ARecordItsLiveRunIsWritingIsWaitedFor) {
         const std::string text = Result_Record_Text(rec);
         put(r.top / name, head_whole ? text.substr(0, text.size() / 2) : std::string());
         const fs::path err = dir.path / "second.err";
-        const pid_t second = start_child([&] { return commit_appending(r, "second"); }, err);
+        const pid_t second = Start_Child([&] { return commit_appending(r, "second"); }, err);
         const Child_Ended second_ended{second};
         if (!head_whole) {
             ::usleep(100000);
@@ -1401,7 +1315,7 @@ TEST(ResultRuns, ARecordItsLiveRunIsWritingIsWaitedFor) {
         }
         const std::string line = " => Waiting for process " + std::to_string(live) + " of host " + Host_Name() +
                                  ", which puts its results in place in " + dir.path.string() + "\n";
-        ASSERT_TRUE(until([&] { return !slurp(err).empty(); })) << "the second run did not say that it waits";
+        ASSERT_TRUE(Until([&] { return !slurp(err).empty(); })) << "the second run did not say that it waits";
         ::usleep(200000);
         EXPECT_EQ(::waitpid(second, nullptr, WNOHANG), 0) << "the second run did not wait";
         EXPECT_EQ(r.state(), "old");
@@ -1424,16 +1338,16 @@ TEST(ResultRuns, AHolderStoppedWhileARunWaitsForItsLockIsSaidOnce) {
     const Two_Results r(dir.path);
     r.put_all("old");
     const Signal_Pipe renaming;
-    const pid_t first = start_child([&] {
+    const pid_t first = Start_Child([&] {
         pause_at_rename(1, 1500, &renaming);
         return commit_two(r, "first");
     });
     ASSERT_TRUE(renaming.wait());
     const fs::path err = dir.path / "second.err";
-    const pid_t second = start_child([&] { return commit_two(r, "second"); }, err);
-    ASSERT_TRUE(until([&] { return !slurp(err).empty(); }));
+    const pid_t second = Start_Child([&] { return commit_two(r, "second"); }, err);
+    ASSERT_TRUE(Until([&] { return !slurp(err).empty(); }));
     ::kill(first, SIGSTOP);
-    ASSERT_TRUE(until([&] { return slurp(err).find("which is stopped") != std::string::npos; }));
+    ASSERT_TRUE(Until([&] { return slurp(err).find("which is stopped") != std::string::npos; }));
     ::kill(first, SIGCONT);
     const int first_st = test_support::Wait_Child(first), second_st = test_support::Wait_Child(second);
     ASSERT_TRUE(WIFEXITED(first_st) && WEXITSTATUS(first_st) == 0) << first_st;
@@ -1479,7 +1393,7 @@ TEST(ResultRuns, TheWaitingLineIsSaidOnceARunAndNamesTheHolderAsItsLockFileDoes)
         r.put_all("old");
         c.before(r.top);
         const Signal_Pipe renaming, made, go, third_renaming;
-        const pid_t first = start_child([&] {
+        const pid_t first = Start_Child([&] {
             if (*c.first_host) ::setenv("VTLO_RESULT_HOST", c.first_host, 1);
             pause_at_rename(1, 1000, &renaming);
             return commit_two(r, "first");
@@ -1487,11 +1401,11 @@ TEST(ResultRuns, TheWaitingLineIsSaidOnceARunAndNamesTheHolderAsItsLockFileDoes)
         ASSERT_TRUE(renaming.wait());
         c.while_held(r.top / Result_Lock_Name);
         const fs::path err = dir.path / "second.err";
-        const pid_t second = start_child([&] { return commit_two(r, "second", &made, &go); }, err);
+        const pid_t second = Start_Child([&] { return commit_two(r, "second", &made, &go); }, err);
         ASSERT_TRUE(made.wait());
         ASSERT_EQ(WEXITSTATUS(test_support::Wait_Child(first)), 0);
         // a third run holds the lock as the second commits
-        const pid_t third = start_child([&] {
+        const pid_t third = Start_Child([&] {
             pause_at_rename(1, 600, &third_renaming);
             return commit_two(r, "third");
         });
@@ -1518,7 +1432,7 @@ namespace {
 // Whether another process finds the lock of the file held: 1 held, 0
 // free, -1 no file of the name.
 int lock_held_seen_from_outside(const fs::path& lock) {
-    const int st = test_support::Wait_Child(start_child([&] {
+    const int st = test_support::Wait_Child(Start_Child([&] {
         const int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW);
         if (fd < 0) return 2;
         struct flock lk{};
@@ -1540,7 +1454,7 @@ TEST(ResultRuns, AFolderLockTakenAgainByItsHolderIsCountedUnderAnyName) {
     fs::create_directory(top);
     fs::create_directory_symlink("top", link);
     const Signal_Pipe inner_done, go;
-    const pid_t holder = start_child([&] {
+    const pid_t holder = Start_Child([&] {
         const Result_Folder_Locks outer({top.string()});
         { const Result_Folder_Locks inner({top.string()}); }
         { const Result_Folder_Locks inner({link.string(), top.string()}); }
@@ -1586,7 +1500,7 @@ TEST(ResultRuns, TidyingADeadSetsFolderKeepsTheCommittingRunsOwnLockOfIt) {
     for (const fs::path& t : {top / "x.dat", sub / "y.dat", top / "p.dat", sub / "q.dat"}) put(t, "old\n");
     const Signal_Pipe made, go;
     watched_lock = sub / Result_Lock_Name;
-    const pid_t committing = start_child([&] {
+    const pid_t committing = Start_Child([&] {
         Result_Set set(top.string());
         for (const fs::path& t : {top / "x.dat", sub / "y.dat"}) {
             Result_File f(t.string());
@@ -1600,7 +1514,7 @@ TEST(ResultRuns, TidyingADeadSetsFolderKeepsTheCommittingRunsOwnLockOfIt) {
         return watched_held == 1 ? 0 : 10 + watched_held;
     });
     ASSERT_TRUE(made.wait());
-    const int dead = test_support::Wait_Child(start_child([&] {
+    const int dead = test_support::Wait_Child(Start_Child([&] {
         pause_at_rename(2, -1);
         Result_Set set(top.string());
         for (const fs::path& t : {top / "p.dat", top / "link" / "q.dat"}) {
@@ -1625,27 +1539,13 @@ TEST(ResultRuns, TidyingADeadSetsFolderKeepsTheCommittingRunsOwnLockOfIt) {
 
 namespace {
 
-// The fields of a record's text (NUL-ended), and the text of fields.
-std::vector<std::string> fields_of(const std::string& text) {
-    std::vector<std::string> f;
-    for (std::size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
-        f.push_back(text.substr(at, end - at));
-    return f;
-}
-
-std::string text_of(const std::vector<std::string>& f) {
-    std::string t;
-    for (const std::string& one : f) t += one + '\0';
-    return t;
-}
-
 // Edits every record under the folder (its fields), then seals it anew.
 void edit_records(const fs::path& dir, const std::function<void(std::vector<std::string>&)>& edit) {
     for (const fs::path& d : {dir, dir / "sub"}) {
-        const fs::path rec = record_in(d);
-        std::vector<std::string> f = fields_of(slurp(rec));
+        const fs::path rec = Record_In(d);
+        std::vector<std::string> f = Record_Fields(slurp(rec));
         edit(f);
-        put(rec, test_support::resealed(text_of(f)));
+        put(rec, test_support::resealed(Record_Text_Of(f)));
     }
 }
 
@@ -1680,7 +1580,7 @@ TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinis
         const Two_Results cut(d);
         cut.put_all("old");
         put(d / "all.col", "head\n");
-        const int killed = test_support::Wait_Child(start_child([&] {
+        const int killed = test_support::Wait_Child(Start_Child([&] {
             pause_at_rename(2, -1);
             Result_Set set(d.string());
             Result_File col((d / "all.col").string(), Result_Mode::Append);
@@ -1721,26 +1621,27 @@ TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinis
         std::function<void(const fs::path&)> touch;
         std::string why;  // "" when the set is finished
         bool cut_back;    // the way out cuts all.col back
+        std::string untold;  // the results the line cannot tell hold the run cut short's lines
     };
     const std::string touched = "changed since: all.col holds neither the results of the run cut short nor those before it";
     const std::vector<Case> cases = {
-        {"a line appended by hand to the renamed all.col, in a copy", true, append_by_hand, touched, true},
-        {"the records' size of all.col's new bytes changed, in a copy", true, change_check(true), touched, true},
-        {"the records' hash of all.col's new bytes changed, in a copy", true, change_check(false), touched, true},
+        {"a line appended by hand to the renamed all.col, in a copy", true, append_by_hand, touched, true, ""},
+        {"the records' size of all.col's new bytes changed, in a copy", true, change_check(true), touched, true, ""},
+        {"the records' hash of all.col's new bytes changed, in a copy", true, change_check(false), touched, true, ""},
         {"records of the fourth form, every temporary removed, in a copy", true, fourth_form,
          "in a copy of its folder, a record of this earlier form does not tell which of its results were put in "
          "place, none of its temporaries being there",
-         false},
-        {"a line appended by hand to the renamed all.col, in place", false, append_by_hand, "", false},
-        {"the records' size of all.col's new bytes changed, in place", false, change_check(true), "", false},
-        {"records of the fourth form, every temporary removed, in place", false, fourth_form, "missing", false},
+         false, "all.col, run.hkl, sub/run.bxp"},
+        {"a line appended by hand to the renamed all.col, in place", false, append_by_hand, "", false, ""},
+        {"the records' size of all.col's new bytes changed, in place", false, change_check(true), "", false, ""},
+        {"records of the fourth form, every temporary removed, in place", false, fourth_form, "missing", false, ""},
     };
     test_support::Temp_Dir out("vtlo_result_runs_copy_out_");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test_support::Temp_Dir made("vtlo_result_runs_copy_made_");
         cut_in(made.path);
-        const auto made_bytes = all_bytes(made.path);
+        const auto made_bytes = All_Bytes(made.path);
         const fs::path copy = made.path.parent_path() / ("vtlo_result_runs_copy_" + std::to_string(::getpid()));
         fs::remove_all(copy);
         fs::path dir = made.path;
@@ -1751,13 +1652,13 @@ TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinis
         const Two_Results r(dir);
         c.touch(dir);
         const std::vector<std::string> temps = temps_in(dir);
-        const std::string rec_top = record_in(dir).filename().string(), rec_sub = record_in(dir / "sub").filename().string();
-        const auto before = all_bytes(dir);
+        const std::string rec_top = Record_In(dir).filename().string(), rec_sub = Record_In(dir / "sub").filename().string();
+        const auto before = All_Bytes(dir);
         const fs::path line = out.path / "line";
         const int st = next_run(r, line);
         ASSERT_TRUE(WIFEXITED(st)) << st;
         if (c.copy) {
-            EXPECT_EQ(all_bytes(made.path), made_bytes) << "a run in a copy changed the folder copied";
+            EXPECT_EQ(All_Bytes(made.path), made_bytes) << "a run in a copy changed the folder copied";
         }
         if (c.why.empty()) {
             // finished as the identities say, the next run's set put in place
@@ -1766,7 +1667,7 @@ TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinis
             EXPECT_EQ(slurp(dir / "all.col").substr(0, 14), "head\ncut line\n");
         } else {
             ASSERT_EQ(WEXITSTATUS(st), 10);
-            EXPECT_EQ(all_bytes(dir), before) << "a blocked folder was changed";
+            EXPECT_EQ(All_Bytes(dir), before) << "a blocked folder was changed";
             const std::string said = slurp(line);
             if (c.why == "missing") {
                 EXPECT_NE(said.find("cannot finish: missing: "), std::string::npos) << said;
@@ -1780,6 +1681,13 @@ TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinis
                                     (listed.empty() ? "" : " and its results not in place (the files .*.tmp" + pid +
                                                                "_* of its folders)") +
                                     (c.cut_back ? "; cut all.col back to its first 5 bytes (truncate -s 5 all.col)" : "") +
+                                    (c.untold.empty()
+                                         ? ""
+                                         : "; this run cannot tell whether " + c.untold +
+                                               " hold lines the run cut short appended after those of the runs "
+                                               "before it: where the program appends to one of them, they are that "
+                                               "file's last lines, which the job run again would add once more: cut "
+                                               "them away") +
                                     ", then run the job again, which writes its results anew (record " + rec_top + ")");
             }
             // the way out
@@ -1787,7 +1695,13 @@ TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinis
             fs::remove(dir / "sub" / rec_sub);
             for (const std::string& t : temps) fs::remove(dir / t);
             if (c.cut_back) fs::resize_file(dir / "all.col", 5);
-            const int again = test_support::Wait_Child(start_child([&] {
+            // the lines the run cut short appended, where the line cannot
+            // tell: its last ones, cut away as a user who knows them would
+            const std::string col = slurp(dir / "all.col");
+            if (said.find("cannot tell whether") != std::string::npos && col.size() > 9 &&
+                col.compare(col.size() - 9, 9, "cut line\n") == 0)
+                fs::resize_file(dir / "all.col", col.size() - 9);
+            const int again = test_support::Wait_Child(Start_Child([&] {
                 if (!Result_Folder_Problem(r.top.string()).empty()) return 10;
                 Result_Set set(r.top.string());
                 Result_File col((r.top / "all.col").string(), Result_Mode::Append);
@@ -1802,9 +1716,8 @@ TEST(ResultRuns, ASetCutShortAndTouchedInACopyBlocksItAndItsWayOutLeavesTheFinis
             }));
             ASSERT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << again;
             EXPECT_EQ(r.state(), "third");
-            if (c.cut_back) {
-                EXPECT_EQ(slurp(dir / "all.col"), "head\nthird line\n");
-            }
+            // the lines of the runs that finished, once each
+            EXPECT_EQ(slurp(dir / "all.col"), "head\nthird line\n");
             EXPECT_EQ(hidden_in(dir), std::vector<std::string>{});
         }
         fs::remove_all(copy);
@@ -1826,37 +1739,11 @@ std::string user_words(unsigned uid) {
               : "the user of uid " + std::to_string(uid);
 }
 
-// The folder, its sub folders and its files open to every user: an
-// experiment folder a group shares.
-void open_to_every_user(const fs::path& dir) {
-    ::chmod(dir.c_str(), 0777);
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        ::chmod(e.path().c_str(), e.is_directory() ? 0777 : 0666);
-}
-
-// The commit records under the folder.
-std::vector<fs::path> records_under(const fs::path& dir) {
-    std::vector<fs::path> v;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.path().filename().string().rfind(Result_Record_Prefix, 0) == 0) v.push_back(e.path());
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
-// Why the runs of other users that a test starts could not reach its
-// folder under the temporary folder, "" when they can.
-std::string closed_to_other_users() {
-    const std::string closed = test_support::Closed_To_Others(fs::temp_directory_path());
-    return closed.empty() ? closed
-                          : closed + " is closed to other users, whose runs this test starts: run the tests in a "
-                                     "temporary folder (TMPDIR) that every user may pass through";
-}
-
 // A run of the user `uid` in a child: the folder's problem ("" when it may
 // write there: its set "<text>" then put in place, appending to all.col)
 // written into `said`; 0 when put in place, 10 when blocked.
 int run_as(unsigned uid, const Two_Results& r, const std::string& text, const fs::path& said) {
-    return test_support::Wait_Child(start_child([&] {
+    return test_support::Wait_Child(Start_Child([&] {
         if (!test_support::Become_User(uid)) return 20;
         const std::string problem = Result_Folder_Problem(r.top.string());
         put(said, problem);
@@ -1872,18 +1759,19 @@ TEST(ResultRuns, ALiveRunOfAnotherUserIsWaitedForWhateverBecameOfTheLock) {
     // lock files are removed by hand and a run of another user starts. The
     // record is readable for the folder's users (written by its owner
     // alone): the second run tells the live run by it, says once that it
-    // waits for it and that it is stopped, and puts nothing in place beside
-    // it. Continued, the first puts its set in place, the second then its
-    // own: both runs' appended lines kept, nothing left.
+    // waits for it, a run of that user, and that it is stopped, which only
+    // that user can undo, and puts nothing in place beside it. Continued,
+    // the first puts its set in place, the second then its own: both runs'
+    // appended lines kept, nothing left.
     if (const std::string refused = test_support::Other_User_Refused(); !refused.empty()) GTEST_SKIP() << refused;
-    ASSERT_EQ(closed_to_other_users(), "");
+    ASSERT_EQ(Closed_To_Other_Users(), "");
     test_support::Temp_Dir dir("vtlo_result_runs_two_users_live_");
     const Two_Results r(dir.path);
     r.put_all("old");
     put(r.top / "all.col", "head\n");
-    open_to_every_user(dir.path);
+    Open_To_Every_User(dir.path);
     const Signal_Pipe renaming;
-    const pid_t first = start_child([&] {
+    const pid_t first = Start_Child([&] {
         if (!test_support::Become_User(Holder_Uid)) return 20;
         ::umask(077);
         stop_at_first_rename(renaming);
@@ -1891,8 +1779,8 @@ TEST(ResultRuns, ALiveRunOfAnotherUserIsWaitedForWhateverBecameOfTheLock) {
     });
     const Child_Ended first_ended{first};
     ASSERT_TRUE(renaming.wait());
-    ASSERT_TRUE(until([&] { return stopped(first); }));
-    for (const fs::path& rec : records_under(dir.path)) {
+    ASSERT_TRUE(Until([&] { return Child_Stopped(first); }));
+    for (const fs::path& rec : Records_Under(dir.path)) {
         struct stat st{};
         ASSERT_EQ(::stat(rec.c_str(), &st), 0) << rec;
         EXPECT_EQ(st.st_uid, Holder_Uid) << rec;
@@ -1900,16 +1788,16 @@ TEST(ResultRuns, ALiveRunOfAnotherUserIsWaitedForWhateverBecameOfTheLock) {
     }
     for (const fs::path& d : {r.top, r.top / "sub"}) fs::remove(d / Result_Lock_Name);
     const fs::path err = dir.path / "second.err";
-    const pid_t second = start_child(
+    const pid_t second = Start_Child(
         [&] { return test_support::Become_User(Later_Uid) ? commit_appending(r, "second") : 20; }, err);
     const Child_Ended second_ended{second};
     // it waits, and says so
-    ASSERT_TRUE(until([&] { return !slurp(err).empty(); })) << "the second run did not say that it waits";
+    ASSERT_TRUE(Until([&] { return !slurp(err).empty(); })) << "the second run did not say that it waits";
     ::usleep(300000);
     EXPECT_EQ(::waitpid(second, nullptr, WNOHANG), 0) << "the second run did not wait";
     EXPECT_EQ(r.state(), "old");
     EXPECT_EQ(slurp(r.top / "all.col"), "head\n");
-    expect_both_once_continued(first, second, err, r, dir.path);
+    expect_both_once_continued(first, second, err, r, dir.path, user_words(Holder_Uid));
 }
 
 TEST(ResultRuns, ASetOfAnotherUsersRunThatIsGoneIsLeftToItsOwner) {
@@ -1925,7 +1813,7 @@ TEST(ResultRuns, ASetOfAnotherUsersRunThatIsGoneIsLeftToItsOwner) {
     // writing it, before any rename) is no set: the other user's run goes
     // on beside it, and the owner's next run removes it.
     if (const std::string refused = test_support::Other_User_Refused(); !refused.empty()) GTEST_SKIP() << refused;
-    ASSERT_EQ(closed_to_other_users(), "");
+    ASSERT_EQ(Closed_To_Other_Users(), "");
     const std::string way = "; only that user may finish it (a run puts in place and removes only files of its own "
                             "user): have them run the program again in the folder, which finishes it, then run the "
                             "job again";
@@ -1970,15 +1858,15 @@ TEST(ResultRuns, ASetOfAnotherUsersRunThatIsGoneIsLeftToItsOwner) {
         const Two_Results r(dir.path);
         r.put_all("old");
         put(r.top / "all.col", "head\n");
-        open_to_every_user(dir.path);
-        const pid_t first = start_child([&] {
+        Open_To_Every_User(dir.path);
+        const pid_t first = Start_Child([&] {
             if (!test_support::Become_User(Holder_Uid)) return 20;
             pause_at_rename(c.killed_at, -1);
             return commit_appending(r, "first");
         });
         const int first_st = test_support::Wait_Child(first);
         ASSERT_TRUE(WIFSIGNALED(first_st) && WTERMSIG(first_st) == SIGKILL) << first_st;
-        const std::vector<fs::path> records = records_under(dir.path);
+        const std::vector<fs::path> records = Records_Under(dir.path);
         ASSERT_EQ(records.size(), 2u);
         for (const fs::path& rec : records) c.then(rec);
         const std::string why = c.why(first);
@@ -1988,7 +1876,7 @@ TEST(ResultRuns, ASetOfAnotherUsersRunThatIsGoneIsLeftToItsOwner) {
             EXPECT_EQ(run_as(Later_Uid, r, "second", said), 0) << slurp(said);
             EXPECT_EQ(r.state(), "second");
             EXPECT_EQ(slurp(r.top / "all.col"), "head\n" + second_lines);
-            EXPECT_EQ(records_under(dir.path), records) << "another user's records were removed";
+            EXPECT_EQ(Records_Under(dir.path), records) << "another user's records were removed";
             // the owner's next run removes them, and its temporaries
             EXPECT_EQ(run_as(Holder_Uid, r, "third", owner_said), 0) << slurp(owner_said);
             EXPECT_EQ(r.state(), "third");
@@ -1996,14 +1884,14 @@ TEST(ResultRuns, ASetOfAnotherUsersRunThatIsGoneIsLeftToItsOwner) {
             EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
             continue;
         }
-        const auto before = all_bytes(dir.path);
+        const auto before = All_Bytes(dir.path);
         EXPECT_EQ(WEXITSTATUS(run_as(Later_Uid, r, "second", said)), 10);
         EXPECT_EQ(slurp(said), dir.path.string() + " holds results of a run cut short that this run cannot finish: " +
-                                   why + " (record " + record_in(r.top).filename().string() + ")");
-        EXPECT_EQ(all_bytes(dir.path), before) << "a blocked folder was changed";
+                                   why + " (record " + Record_In(r.top).filename().string() + ")");
+        EXPECT_EQ(All_Bytes(dir.path), before) << "a blocked folder was changed";
         // its owner's run finishes it, then the other user's goes on
         const fs::path err = out.path / "owner.err";
-        EXPECT_EQ(test_support::Wait_Child(start_child(
+        EXPECT_EQ(test_support::Wait_Child(Start_Child(
                       [&] {
                           if (!test_support::Become_User(Holder_Uid)) return 20;
                           return Result_Folder_Problem(r.top.string()).empty() ? 0 : 10;
@@ -2026,21 +1914,22 @@ TEST(ResultRuns, ARunWhoseFolderAnotherUsersRunCutShortMeanwhileSaysWhatToDo) {
     // A run of one user has made its set and its results when a run of
     // another user in the folder is killed before its first rename, its set
     // whole in its records. The first's commit puts nothing in place: its
-    // reason is the folder's line, which names the owner and the way out;
+    // reason is the folder's line, which names the owner and the way out,
+    // and the set says it as a folder blocked (ok() false, problem() the line);
     // taken (the owner's run finishes the set), the first's job run again
     // adds its lines after the other's.
     if (const std::string refused = test_support::Other_User_Refused(); !refused.empty()) GTEST_SKIP() << refused;
-    ASSERT_EQ(closed_to_other_users(), "");
+    ASSERT_EQ(Closed_To_Other_Users(), "");
     test_support::Temp_Dir dir("vtlo_result_runs_two_users_meanwhile_");
     test_support::Temp_Dir out("vtlo_result_runs_two_users_meanwhile_out_");
     ::chmod(out.path.c_str(), 0777);
     const Two_Results r(dir.path);
     r.put_all("old");
     put(r.top / "all.col", "head\n");
-    open_to_every_user(dir.path);
+    Open_To_Every_User(dir.path);
     const fs::path said = out.path / "said";
     const Signal_Pipe made, go;
-    const pid_t later = start_child([&] {
+    const pid_t later = Start_Child([&] {
         if (!test_support::Become_User(Later_Uid)) return 20;
         Result_Set set(r.top.string());
         for (const fs::path& t : r.targets) {
@@ -2055,18 +1944,19 @@ TEST(ResultRuns, ARunWhoseFolderAnotherUsersRunCutShortMeanwhileSaysWhatToDo) {
         if (!go.wait()) return 4;
         if (set.Commit()) return 0;
         put(said, set.failed_reason());
-        return 10;
+        // the folder blocked at the commit is said as one blocked at the start
+        return !set.ok() && set.problem() == set.failed_reason() ? 10 : 11;
     });
     const Child_Ended later_ended{later};
     ASSERT_TRUE(made.wait());
-    const pid_t cut = start_child([&] {
+    const pid_t cut = Start_Child([&] {
         if (!test_support::Become_User(Holder_Uid)) return 20;
         pause_at_rename(1, -1);
         return commit_appending(r, "first");
     });
     const int cut_st = test_support::Wait_Child(cut);
     ASSERT_TRUE(WIFSIGNALED(cut_st) && WTERMSIG(cut_st) == SIGKILL) << cut_st;
-    const std::string record = record_in(r.top).filename().string();
+    const std::string record = Record_In(r.top).filename().string();
     go.tell();
     EXPECT_EQ(WEXITSTATUS(test_support::Wait_Child(later)), 10);
     EXPECT_EQ(slurp(said), dir.path.string() + " holds results of a run cut short that this run cannot finish: it was "
@@ -2078,7 +1968,7 @@ TEST(ResultRuns, ARunWhoseFolderAnotherUsersRunCutShortMeanwhileSaysWhatToDo) {
                                record + ")");
     EXPECT_EQ(r.state(), "old");
     EXPECT_EQ(slurp(r.top / "all.col"), "head\n");
-    EXPECT_EQ(test_support::Wait_Child(start_child([&] {
+    EXPECT_EQ(test_support::Wait_Child(Start_Child([&] {
                   if (!test_support::Become_User(Holder_Uid)) return 20;
                   return Result_Folder_Problem(r.top.string()).empty() ? 0 : 10;
               })),

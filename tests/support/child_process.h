@@ -15,9 +15,11 @@ namespace test_support {
 // should have ended, fails its test at once.
 inline int Wait_Child(pid_t p, int limit = 60, int hung = -1) {
     int st = 0;
-    for (int ms = 0; ms < limit * 1000; ms += 2) {
+    // looked at often at first (most children end within a few
+    // milliseconds), then every 2 ms
+    for (long us = 0, step = 50; us < limit * 1000000L; us += step, step = step < 2000 ? step * 2 : 2000) {
         if (::waitpid(p, &st, WNOHANG) == p) return st;
-        ::usleep(2000);
+        ::usleep(static_cast<useconds_t>(step));
     }
     ::kill(p, SIGKILL);
     ::waitpid(p, &st, 0);

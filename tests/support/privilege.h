@@ -41,9 +41,12 @@ inline std::string Other_User_Refused() {
 }
 
 // Makes the calling process (a forked child) the user `uid` of the group
-// `uid` and no other; false when the system refuses it.
-inline bool Become_User(unsigned uid) {
-    return ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
+// `uid` and no other (with `member_of` given, a member of that group too: a
+// group that shares a folder); false when the system refuses it.
+inline bool Become_User(unsigned uid, int member_of = -1) {
+    const gid_t also = static_cast<gid_t>(member_of);
+    return (member_of < 0 ? ::setgroups(0, nullptr) : ::setgroups(1, &also)) == 0 &&
+           ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0;
 }
 
 // Makes the calling process (a forked child) the user `uid` of the group
@@ -66,6 +69,16 @@ inline std::string Closed_To_Others(const std::filesystem::path& dir) {
         if (::stat(way.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return way.string();
     }
     return {};
+}
+
+// Why the runs of other users that a test starts could not reach its
+// folders under the temporary folder (the line of its failure), "" when
+// they can.
+inline std::string Closed_To_Other_Users() {
+    const std::string closed = Closed_To_Others(std::filesystem::temp_directory_path());
+    return closed.empty() ? closed
+                          : closed + " is closed to other users, whose runs this test starts: run the tests in a "
+                                     "temporary folder (TMPDIR) that every user may pass through";
 }
 
 }  // namespace test_support

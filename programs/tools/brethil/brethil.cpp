@@ -232,7 +232,11 @@ int Brethil_Main(const std::vector<std::string>& args, std::ostream& out) {
     // a run whose console output was lost fails whole
     if (Standard_Output_Failed()) return 1;
     if (!results.Add(std::move(file)) || !results.Commit()) {
-        out << " => Brethil: Error writing " << eff_name << Result_Not_Written(results.failed_reason()) << '\n';
+        // a folder a run cut short blocked meanwhile is said as at the start
+        if (!results.ok())
+            out << " => Brethil: " << results.problem() << Result_Not_Written("") << '\n';
+        else
+            out << " => Brethil: Error writing " << eff_name << Result_Not_Written(results.failed_reason()) << '\n';
         return 1;
     }
     return 0;

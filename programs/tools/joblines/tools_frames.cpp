@@ -171,7 +171,11 @@ int Frame_Tool_Scans(const std::vector<std::string>& scans, std::string_view suf
     // in place.
     if (status == 0 && Standard_Output_Failed()) status = 1;
     if (status == 0 && !results.Commit()) {
-        out << " => Error writing " << results.failed_target() << Result_Not_Written(results.failed_reason()) << '\n';
+        // a folder a run cut short blocked meanwhile is said as at the start
+        if (!results.ok())
+            out << " => Error! " << results.problem() << Result_Not_Written("") << '\n';
+        else
+            out << " => Error writing " << results.failed_target() << Result_Not_Written(results.failed_reason()) << '\n';
         status = 1;
     }
     return status;

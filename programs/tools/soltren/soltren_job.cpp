@@ -385,6 +385,8 @@ int Soltren_Main(const std::vector<std::string>& args, std::ostream& out) {
     // a run whose console output was lost fails whole
     if (Standard_Output_Failed()) return 1;
     if (!results.Commit()) {
+        // a folder a run cut short blocked meanwhile is said as at the start
+        if (!results.ok()) return Fatal(out, results.problem() + Result_Not_Written(""));
         const std::string failed = results.failed_target();
         const std::string not_written = Result_Not_Written(results.failed_reason());
         if (failed == list_name) return Fatal(out, "Error writing the peak list " + list_name + not_written);

@@ -565,7 +565,12 @@ int Tessaly_Main(std::ostream& out) {
     // in place.
     if (Standard_Output_Failed()) return 1;
     if (!results.Commit()) {
-        out << "        Error writing " << results.failed_target() << Result_Not_Written(results.failed_reason()) << '\n';
+        // a folder a run cut short blocked meanwhile is said as at the start
+        if (!results.ok())
+            out << "        " << results.problem() << Result_Not_Written("") << '\n';
+        else
+            out << "        Error writing " << results.failed_target() << Result_Not_Written(results.failed_reason())
+                << '\n';
         return 1;
     }
     return 0;

@@ -9,9 +9,12 @@ the rename of its temporary over it, seen as an inotify event of its folder
 (IN_MOVED_TO), with no slowing of the program. signal_at_first_result sends
 the signal then (or, asked so, the moment the run makes its first
 temporary); signalled_run tries again a run that ended before the signal
-came; state_of tells whether the folder holds the results of the run before
-(old), of the run (new) or a mix; leftovers lists the temporaries and commit
-records in it."""
+came; result_bytes gives the bytes of each result and state_of tells
+whether the folder holds the results of the run before (old), of the run
+(new) or a mix; last_and_longer makes a program's last good run and a
+longer job beside it, with the results of both; leftovers lists the
+temporaries and commit records (and their copies) in it; TEMP, RECORD and
+RECORD_COPY match their names, and reseal makes a record's check anew."""
 import ctypes
 import os
 import pathlib
@@ -28,6 +31,8 @@ import time
 TEMP = re.compile(r"^\..+\.tmp\d+_\d+(@[A-Za-z0-9._-]+)?$")
 # A commit record of a set being put in place: ".result_set" + pid + "_" + count.
 RECORD = re.compile(r"^\.result_set\d+_\d+$")
+# The copy of a record beside it, of a set that appends: ".result_was" + the same.
+RECORD_COPY = re.compile(r"^\.result_was\d+_\d+$")
 
 
 def reseal(text):
@@ -145,7 +150,7 @@ def signalled_run(attempt, sig, attempts=5):
     raise AssertionError(f"the signal reached none of {attempts} runs before its end")
 
 
-def files_of(folder, results):
+def result_bytes(folder, results):
     """The bytes of each result (None when absent)."""
     folder = pathlib.Path(folder)
     return {r: (folder / r).read_bytes() if (folder / r).is_file() else None for r in results}
@@ -156,7 +161,7 @@ def state_of(folder, old, new):
     dicts of a name's bytes, None for a name absent), else "mix" with the
     names that differ from each."""
     names = sorted(set(old) | set(new))
-    now = files_of(folder, names)
+    now = result_bytes(folder, names)
     not_old = [n for n in names if now[n] != old.get(n)]
     not_new = [n for n in names if now[n] != new.get(n)]
     if not not_old:
@@ -193,16 +198,18 @@ def last_and_longer(tmp_path_factory, name, make, longer, results, run):
     assert rc == 0, out[-3000:]
     new_names = results(names_in(ref) - inputs)
     names = sorted(old_names | new_names)
-    old, new = files_of(d, names), files_of(ref, names)
+    old, new = result_bytes(d, names), result_bytes(ref, names)
     assert old_names and sum(old[n] != new[n] for n in names) >= 2, \
         "the longer run's results differ from the last run's in fewer than two files"
     return d, args, made, old, new, new_names
 
 
 def leftovers(folder):
-    """The temporaries and commit records anywhere under folder."""
+    """The temporaries and commit records (and their copies) anywhere under
+    folder."""
     folder = pathlib.Path(folder)
-    return sorted(str(f.relative_to(folder)) for f in folder.rglob("*") if TEMP.match(f.name) or RECORD.match(f.name))
+    return sorted(str(f.relative_to(folder)) for f in folder.rglob("*")
+                  if TEMP.match(f.name) or RECORD.match(f.name) or RECORD_COPY.match(f.name))
 
 
 CLEANUP_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]

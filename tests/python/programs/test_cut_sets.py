@@ -18,29 +18,14 @@ import os
 import pathlib
 import shutil
 import subprocess
-import sys
 from typing import Callable
 
 import pytest
 
 import privilege
 import results_in_place as rip
-from conftest import SOURCE_DIR
-from longer_jobs import ombrix_longer, polvex_longer
-from program_runs import TARVO_RECORDS, files_of, ombrix_make, polvex_make, run, tarvo_make, temps_in
-
-sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
-from synth import tarvo as tarvo_gen  # noqa: E402
-
-
-def tarvo_more(d):
-    """The example's numors and eight more after them, in the example's
-    configuration over all of them."""
-    data = d / "data"
-    numors = sorted(int(f.name.split(".")[0]) for f in data.iterdir())
-    tarvo_gen.write_run(str(data), n_strong=6, n_weak=2, seed=9, first_numor=numors[-1] + 1)
-    (data / "truth.json").unlink()
-    (d / "r.usr").write_text(tarvo_gen.config_text("data", numors[0], numors[-1] + 8, add=1, ref=-1, extra="DIF 2.0"))
+from longer_jobs import ombrix_longer, polvex_longer, tarvo_longer
+from program_runs import TARVO_RECORDS, files_of, ombrix_make, polvex_make, run, tarvo_make, temps_in, way_out
 
 
 @dataclasses.dataclass
@@ -59,7 +44,8 @@ PROGRAMS = {p.name: p for p in [
     # the example's job over its scans and two copies (Ombrix), eight (Polvex)
     Program("Ombrix", ombrix_make, lambda d: ombrix_longer(d, 2), ["no_such_job"], {"example.log"}),
     Program("Polvex", polvex_make, lambda d: polvex_longer(d, 8), []),
-    Program("Tarvo", tarvo_make, tarvo_more, ["no_such_job"], TARVO_RECORDS),
+    # the example's numors and eight more after them
+    Program("Tarvo", tarvo_make, lambda d: tarvo_longer(d, 6, 2), ["no_such_job"], TARVO_RECORDS),
 ]}
 
 
@@ -211,9 +197,10 @@ def test_temporaries_removed_by_hand_after_the_renames_began_block_the_folder(tm
     # (all of them, or one), in the folder or in a copy of it (its files'
     # times and modes kept, or not): the next run there finds the folder
     # blocked, says which files hold the run cut short and what to do, and
-    # changes nothing; the way out it names (the records removed, the job
-    # run again) leaves the new run's whole set. A copy never changes the
-    # folder copied.
+    # changes nothing; the way out it names, followed as written (the
+    # records removed, Tarvo's appended files cut back, the job run again),
+    # leaves the new run's whole set, each appended file holding every
+    # finished run's lines once. A copy never changes the folder copied.
     p = PROGRAMS[name]
     case = prepared(name)
     cut = tmp_path / "run"
@@ -252,13 +239,12 @@ def test_temporaries_removed_by_hand_after_the_renames_began_block_the_folder(tm
     assert "; the other results are of the run before it" in out, out[-3000:]
     assert "then run the job again, which writes its results anew" in out, out[-3000:]
     assert files_of(d) == before
-    # the way out: the records it names removed, the job run again
-    for rec in d.rglob(".result_set*"):
-        rec.unlink()
+    # the way out, as the line says it (the records removed, the run's
+    # results not in place, each appended file cut back to what it held),
+    # then the job run again: every result the job's, each appended file
+    # the last good run's lines and the job's, once each
+    way_out(d, out, {})
     rc, out = run(name, d, case.args)
     assert rc == 0, out[-3000:]
     assert rip.leftovers(d) == []
-    if name == "Polvex":
-        # every result replaced (Tarvo's appended files hold the lines of
-        # the run cut short, which the block line named, and the new run's)
-        assert rip.state_of(d, case.old, case.new) == "new"
+    assert rip.state_of(d, case.old, case.new) == "new"

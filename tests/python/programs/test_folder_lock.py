@@ -23,9 +23,10 @@ the job adds the same lines to them), then:
 - the way out of each blocked folder taken as its line says it, for Tarvo
   and Ombrix with append: every appended file then holds the lines of the
   runs that finished, once each."""
+import fcntl
 import os
 import pathlib
-import re
+import random
 import shutil
 import signal
 import socket
@@ -37,7 +38,9 @@ import time
 import privilege
 import pytest
 
-from program_runs import LOCK, files_of, hidden, ombrix_example, run, start, state_of, tarvo_make, until
+from program_runs import (LOCK, REMOVE_LOCK, TARVO_RECORDS, appending_runs, files_of, hidden, lines_of_runs, ombrix_example, run,
+                          process_state, runs_lines, start, tarvo_make, until, way_out)
+from longer_jobs import tarvo_longer
 from results_in_place import RECORD, reseal
 
 HOST = socket.gethostname()
@@ -118,24 +121,6 @@ def waiting_lines(out):
     return [line for line in out.splitlines() if line.startswith(" => Waiting for")]
 
 
-def appending_runs(tmp_path_factory, program, make, args, appended):
-    """The program's last good run of the job `make` makes (a folder to
-    copy), the appended files as it left them, and the bytes each run of
-    the job adds to each (each run appends the same, after what was there)."""
-    base = tmp_path_factory.mktemp(program.lower())
-    make(base)
-    rc, out = run(program, base, args)
-    assert rc == 0, out[-3000:]
-    once = {f: (base / f).read_bytes() for f in appended}
-    probe = tmp_path_factory.mktemp(program.lower() + "_probe")
-    shutil.copytree(base, probe, dirs_exist_ok=True)
-    rc, out = run(program, probe, args)
-    assert rc == 0, out[-3000:]
-    block = {f: (probe / f).read_bytes()[len(once[f]):] for f in appended}
-    assert all((probe / f).read_bytes() == once[f] + block[f] for f in appended)
-    return base, once, block
-
-
 @pytest.fixture(scope="module")
 def tarvo_runs(tmp_path_factory):
     """Tarvo's runs (appending_runs): each adds lines to every appended file."""
@@ -160,29 +145,6 @@ def ombrix_runs(tmp_path_factory):
     return base, once, block
 
 
-def lines_of_runs(d, once, block):
-    """How many runs' lines each appended file holds after those of the last
-    good run, each run's once and whole; None where it holds something else.
-    A file the job adds nothing to must hold what it held: "as it was"."""
-    counts = {}
-    for f, first in once.items():
-        now = (d / f).read_bytes()
-        rest = now[len(first):] if now.startswith(first) else None
-        if rest is None:
-            counts[f] = None
-        elif not block[f]:
-            counts[f] = "as it was" if rest == b"" else None
-        else:
-            n = len(rest) // len(block[f])
-            counts[f] = n if rest == block[f] * n else None
-    return counts
-
-
-def runs_lines(n, block):
-    """What lines_of_runs gives for n runs' lines in every appended file."""
-    return {f: n if b else "as it was" for f, b in block.items()}
-
-
 # ---- Six runs at once beside a lock that cannot be taken ----
 
 def make_link_to_file(lock):
@@ -203,7 +165,7 @@ def make_narrow_file_of_this_user(lock):
 
 # kind -> (what makes it, the words after the lock file's name, whether
 # half the runs are another user's)
-REMOVE = "remove it once no run works in the folder"
+REMOVE = REMOVE_LOCK
 KINDS = {
     "a folder": (lambda lock: lock.mkdir(), "is a folder; " + REMOVE, False),
     "a link to a file": (make_link_to_file, "is a symbolic link; " + REMOVE, False),
@@ -268,17 +230,23 @@ def test_six_runs_at_once_beside_a_lock_that_cannot_be_taken(shared, tarvo_runs,
 STOPPED_FOR = 3.0
 
 
-def assert_both_kept(d, first, ended_first, ended_second, once, block):
+def assert_both_kept(d, first, ended_first, ended_second, once, block, holder_uid=None):
     """Both runs ended well (exit status, output), the second, which waited
-    for the first while it was stopped, having said so once, naming it:
-    both runs' lines kept, nothing left."""
+    for the first while it was stopped, having said so once, naming it (a
+    run of another user, holder_uid, with its user, and that only that user
+    can continue or end it): both runs' lines kept, nothing left."""
     (rc1, out1), (rc2, out2) = ended_first, ended_second
     assert rc1 == 0, out1[-3000:]
     assert rc2 == 0, out2[-3000:]
     pid, folder = first.proc.pid, os.path.realpath(d)
+    if holder_uid is None:
+        whose, what = "", f"continue it with kill -CONT {pid} or end it"
+    else:
+        whose = f", a run of the user of uid {holder_uid}"
+        what = f"only its user, or the superuser, can continue it (kill -CONT {pid}) or end it"
     assert waiting_lines(out2) == [
-        f" => Waiting for process {pid} of host {HOST}, which puts its results in place in {folder}; it is stopped: "
-        f"continue it with kill -CONT {pid} or end it"]
+        f" => Waiting for process {pid} of host {HOST}{whose}, which puts its results in place in {folder}; it is "
+        f"stopped: {what}"]
     assert lines_of_runs(d, once, block) == runs_lines(2, block)
     assert hidden(d) == []
 
@@ -288,7 +256,7 @@ def test_a_lock_file_removed_while_its_holder_is_stopped_keeps_both_runs_lines(t
     d = tmp_path / "run"
     shutil.copytree(base, d)
     first = Running("Tarvo", d, ["r"], env_more={"VTLO_RESULT_STOP_AT_RENAME": "1"})
-    until(lambda: state_of(first.proc.pid) == "T", what="the first run's stop")
+    until(lambda: process_state(first.proc.pid) == "T", what="the first run's stop")
     assert [h for h in hidden(d) if RECORD.match(pathlib.Path(h).name)], "no record of the stopped run stands"
     (d / LOCK).unlink()
     second = Running("Tarvo", d, ["r"])
@@ -311,8 +279,8 @@ def test_a_stopped_run_of_another_user_is_waited_for_whatever_became_of_its_lock
     077) stopped before its first rename, its lock file removed by hand, a
     run of another user started, the first continued some seconds later:
     the record is readable for the folder's users, the second waits, says
-    once that the first is stopped, naming it, and both runs' lines are
-    kept."""
+    once that the first is stopped, naming it and its user, who alone can
+    continue it, and both runs' lines are kept."""
     base, once, block = tarvo_runs
     holder = privilege.other_user_command(OTHER_UID) + ["sh", "-c", 'umask 077; exec "$@"', "sh"]
     later = privilege.other_user_command(LATER_UID)
@@ -322,8 +290,8 @@ def test_a_stopped_run_of_another_user_is_waited_for_whatever_became_of_its_lock
     first = Running("Tarvo", d, ["r"], env_more={"VTLO_RESULT_STOP_AT_RENAME": "1"}, wrapper=holder)
     second = None
     try:
-        until(lambda: state_of(first.proc.pid) == "T" or first.proc.poll() is not None, what="the first run's stop")
-        assert state_of(first.proc.pid) == "T", first.text()[-3000:]
+        until(lambda: process_state(first.proc.pid) == "T" or first.proc.poll() is not None, what="the first run's stop")
+        assert process_state(first.proc.pid) == "T", first.text()[-3000:]
         records = [d / h for h in hidden(d) if RECORD.match(pathlib.Path(h).name)]
         assert records, "no record of the stopped run stands"
         for rec in records:
@@ -343,7 +311,131 @@ def test_a_stopped_run_of_another_user_is_waited_for_whatever_became_of_its_lock
             if r is not None and r.proc.poll() is None:
                 r.proc.kill()
                 r.wait()
-    assert_both_kept(d, first, (rc1, out1), (rc2, out2), once, block)
+    assert_both_kept(d, first, (rc1, out1), (rc2, out2), once, block, holder_uid=OTHER_UID)
+
+
+def test_a_waiting_run_that_meets_another_users_set_cut_short_says_so_as_a_block(shared, tarvo_runs):
+    """A run of one user stopped at its first rename (its records whole), a
+    run of another user started after it, which waits for it at its start,
+    naming it and its user and that only that user can continue it; then
+    the first killed outright. The waiting run meets that user's set cut
+    short: it stops with exit status 1 and the line of the block in its stop
+    form, and changes nothing. The owner's next run finishes the set and
+    adds its lines, the other's then its own: every run's lines once each."""
+    base, once, block = tarvo_runs
+    holder, later = privilege.other_user_command(OTHER_UID), privilege.other_user_command(LATER_UID)
+    d = shared / "run"
+    shutil.copytree(base, d)
+    open_to_all(d)
+    first = Running("Tarvo", d, ["r"], env_more={"VTLO_RESULT_STOP_AT_RENAME": "1"}, wrapper=holder)
+    second = None
+    try:
+        until(lambda: process_state(first.proc.pid) == "T" or first.proc.poll() is not None, what="the first run's stop")
+        assert process_state(first.proc.pid) == "T", first.text()[-3000:]
+        record = next(d.glob(".result_set*")).name
+        second = Running("Tarvo", d, ["r"], wrapper=later)
+        until(lambda: waiting_lines(second.text()) or second.proc.poll() is not None,
+              what="the second run's waiting line")
+        pid, folder = first.proc.pid, os.path.realpath(d)
+        assert waiting_lines(second.text()) == [
+            f" => Waiting for process {pid} of host {HOST}, a run of the user of uid {OTHER_UID}, which puts its "
+            f"results in place in {folder}; it is stopped: only its user, or the superuser, can continue it (kill "
+            f"-CONT {pid}) or end it"], second.text()[-3000:]
+        os.kill(pid, signal.SIGKILL)
+        first.wait()
+        cut_files = files_of(d)
+        rc, out = second.wait()
+    finally:
+        for r in (first, second):
+            if r is not None and r.proc.poll() is None:
+                r.proc.kill()
+                r.wait()
+    assert rc == 1, out[-3000:]
+    assert [x for x in out.splitlines() if "cannot finish" in x or "Error writing" in x] == [
+        f" => Message Error: {folder} holds results of a run cut short that this run cannot finish: it was written "
+        f"by process {pid} of host {HOST}, a run of the user of uid {OTHER_UID} that is no more; only that user may "
+        "finish it (a run puts in place and removes only files of its own user): have them run the program again in "
+        f"the folder, which finishes it, then run the job again (record {record})"], out[-3000:]
+    assert files_of(d) == cut_files, "the waiting run changed the folder"
+    rc, out = run("Tarvo", d, ["r"], wrapper=holder)
+    assert rc == 0, out[-3000:]
+    rc, out = run("Tarvo", d, ["r"], wrapper=later)
+    assert rc == 0, out[-3000:]
+    assert lines_of_runs(d, once, block) == runs_lines(3, block)
+    assert hidden(d) == []
+
+
+def tarvo_results_of(d):
+    """The files of the folder but the lock, the records a Tarvo run writes
+    as it goes (of its job r or s) and the temporaries of the job s."""
+    return {f: b for f, b in files_of(d).items()
+            if f != LOCK and f not in TARVO_RECORDS and f != "s.ans" and not f.startswith(".s.")}
+
+
+def test_a_run_waiting_at_its_commit_that_meets_another_users_set_cut_short_says_so_as_a_block(shared, tarvo_runs):
+    """A run of one user (a longer job of its own, s) past its start, then
+    waiting at its commit for the folder's lock (the test holds it), while
+    another user's set cut short comes to lie in the folder (made in a
+    folder beside it, its files moved in): once the lock is let go, the run
+    meets that set, stops with exit status 1 and the line of the block in
+    its stop form, that none of its results was put in place, not a failed
+    write, and puts none in place. The owner's next run finishes the set."""
+    base, once, block = tarvo_runs
+    holder, later = privilege.other_user_command(OTHER_UID), privilege.other_user_command(LATER_UID)
+    # the owner's set cut short, in a folder beside
+    beside = shared / "beside"
+    shutil.copytree(base, beside)
+    open_to_all(beside)
+    rc, out = run("Tarvo", beside, ["r"], env_more={"VTLO_RESULT_KILL_AT_RENAME": "1"}, wrapper=holder)
+    assert rc == -9, out[-3000:]
+    d = shared / "run"
+    shutil.copytree(base, d)
+    usr = (d / "r.usr").read_text()
+    tarvo_longer(d, 40, 10)
+    (d / "r.usr").rename(d / "s.usr")
+    (d / "r.usr").write_text(usr)
+    open_to_all(d)
+    second = Running("Tarvo", d, ["s"], wrapper=later)
+    lock = None
+    try:
+        # past its start (its listing made), the folder's lock taken from it
+        until(lambda: (d / "s.ans").exists() or second.proc.poll() is not None, what="the run's start")
+        lock = os.open(d / LOCK, os.O_RDWR | os.O_CREAT, 0o666)
+        os.fchmod(lock, 0o666)
+        fcntl.lockf(lock, fcntl.LOCK_EX)
+        until(lambda: waiting_lines(second.text()) or second.proc.poll() is not None,
+              what="the run's wait at its commit")
+        assert second.proc.poll() is None, second.text()[-3000:]
+        for f in [*beside.glob(".result_*"), *beside.glob(".*.tmp*")]:
+            f.rename(d / f.name)
+        record = next(d.glob(".result_set*")).name
+        pid = int(record[len(".result_set"):].split("_")[0])
+        cut_files = tarvo_results_of(d)
+        (d / LOCK).unlink()
+        os.close(lock)
+        lock = None
+        rc, out = second.wait()
+    finally:
+        if lock is not None:
+            os.close(lock)
+        if second.proc.poll() is None:
+            second.proc.kill()
+            second.wait()
+    folder = os.path.realpath(d)
+    assert rc == 1, out[-3000:]
+    assert [x for x in out.splitlines() if "cannot finish" in x or "Error writing" in x] == [
+        f" => Message Error: {folder} holds results of a run cut short that this run cannot finish: it was written "
+        f"by process {pid} of host {HOST}, a run of the user of uid {OTHER_UID} that is no more; only that user may "
+        "finish it (a run puts in place and removes only files of its own user): have them run the program again in "
+        f"the folder, which finishes it, then run the job again (record {record}); none of the results of this run "
+        "was put in place"], out[-3000:]
+    assert tarvo_results_of(d) == cut_files, "the run that met the set put a result in place"
+    assert not (d / "s.col").exists()
+    rc, out = run("Tarvo", d, ["r"], wrapper=holder)
+    assert rc == 0, out[-3000:]
+    assert " => Put in place the rest of the results of a run cut short" in out, out[-3000:]
+    assert lines_of_runs(d, once, block) == runs_lines(2, block)
+    assert hidden(d) == []
 
 
 @pytest.mark.parametrize("at", [1, 2], ids=["killed before its first rename", "killed after r.col's rename"])
@@ -402,7 +494,7 @@ def test_the_waiting_line_is_said_once_across_pid_spaces(tmp_path, tarvo_runs, c
     if "none of ours" in case:
         (d / LOCK).write_text(foreign)
     first = Running("Tarvo", d, ["r"], env_more={"VTLO_RESULT_STOP_AT_RENAME": "1"}, wrapper=holder_space)
-    until(lambda: program_pid_here("Tarvo", d) and state_of(program_pid_here("Tarvo", d)) == "T",
+    until(lambda: program_pid_here("Tarvo", d) and process_state(program_pid_here("Tarvo", d)) == "T",
           what="the first run's stop")
     here = program_pid_here("Tarvo", d)
     text = (d / LOCK).read_text()
@@ -537,35 +629,6 @@ def test_a_set_cut_short_and_touched_is_blocked_in_a_copy(tmp_path, tarvo_runs, 
 
 # ---- The way out of a blocked folder, taken ----
 
-def way_out(d, out, env):
-    """Does what the block line in `out` says to do in d; the variables it
-    says to set go into env."""
-    line = next(x for x in out.splitlines() if "cannot be taken" in x or "cannot finish" in x)
-    if "cannot be taken" in line:
-        lock = d / LOCK
-        assert REMOVE in line
-        lock.rmdir() if lock.is_dir() and not lock.is_symlink() else lock.unlink()
-        return
-    said_dead = re.search(r"run it here with VTLO_RESULT_DEAD_HOST=(\S+), which finishes it here", line)
-    if said_dead:
-        env["VTLO_RESULT_DEAD_HOST"] = said_dead.group(1)
-        return
-    m = re.search(r"; to go on, remove (.*?)(?: and every other (\.result_set\d+_)\* of its folders)?"
-                  r"(?: and its results not in place \(the files \.\*\.tmp(\d+)_\* of its folders\))?"
-                  r"(; cut .*?)?, then run the job again", line)
-    assert m, line
-    for name in m.group(1).split(", "):
-        (d / name).unlink()
-    if m.group(2):
-        for rec in d.rglob(m.group(2) + "*"):
-            rec.unlink()
-    if m.group(3):
-        for temp in d.rglob(f".*.tmp{m.group(3)}_*"):
-            temp.unlink()
-    for target, size in re.findall(r"(\S+) back to its first (\d+) bytes \(truncate -s \d+ \S+\)", m.group(4) or ""):
-        os.truncate(d / target, int(size))
-
-
 def remove_temporaries(d):
     for t in d.rglob(".*.tmp*"):
         t.unlink()
@@ -663,8 +726,88 @@ def test_the_way_out_of_a_blocked_folder_leaves_the_finished_runs_lines(tmp_path
     assert rc == 1, out[-3000:]
     assert files_of(d) == before, "a blocked folder was changed"
     env = {}
-    way_out(d, out, env)
+    way_out(d, out, env, cut={f: (once[f], block[f]) for f in appended})
     rc, out = run(program, d, args, env_more=env)
     assert rc == 0, out[-3000:]
     assert lines_of_runs(d, once, block) == runs_lines(finished + 1, block), out[-2000:]
+    assert hidden(d) == []
+
+
+# ---- Every kind of damaged record, and its way out ----
+
+def changed_field(k):
+    """The k-th field changed as the record fuzz changes it: a byte added,
+    its first one another."""
+    def edit(f, target):
+        at = k(f, target) if callable(k) else k
+        f[at] = (b"2" if f[at][:1] == b"1" else b"1") + f[at][1:] + b"1"
+    return edit
+
+
+def cut_to(n):
+    return lambda text: text[:n(text)] if callable(n) else text[:n]
+
+
+# damage -> what it does to the text of the record of the folder (a
+# function of its text), or to its fields (of its fields and the appended
+# file's name, no check made anew): a sample of the fuzz of every kind
+RECORD_DAMAGES = {
+    "random bytes of its length": lambda text: random.Random(1).randbytes(len(text)),
+    "a hundred random bytes": lambda text: random.Random(2).randbytes(100),
+    "cut in its form's name": cut_to(5),
+    "cut before its renames": cut_to(40),
+    "cut at byte 196": cut_to(196),
+    "cut in half": cut_to(lambda t: len(t) // 2),
+    "cut three bytes from its end": cut_to(lambda t: len(t) - 3),
+    "its form's name changed": changed_field(0),
+    "its host changed": changed_field(1),
+    "its process id changed": changed_field(3),
+    "its count of renames changed": changed_field(6),
+    "the appended file's name changed": changed_field(lambda f, t: rename_of(f, t) + 1),
+    "the appended file's identity before the set changed": changed_field(lambda f, t: rename_of(f, t) + 2),
+    "the appended file's check before the set changed": changed_field(lambda f, t: rename_of(f, t) + 5),
+    "how the appended file was made changed": changed_field(lambda f, t: rename_of(f, t) + 6),
+    "its count of records changed": changed_field(lambda f, t: 7 + 7 * int(f[6])),
+    "its check changed": changed_field(lambda f, t: len(f) - 2),
+}
+# every damage with the record's copy kept, and some with it removed too
+DAMAGE_CASES = [(damage, "its copy kept") for damage in RECORD_DAMAGES] + [
+    (damage, "its copy removed")
+    for damage in ["random bytes of its length", "cut before its renames", "how the appended file was made changed"]]
+
+
+@pytest.mark.parametrize("damage,copy", DAMAGE_CASES)
+@pytest.mark.parametrize("program", list(PROGRAMS))
+def test_a_damaged_record_blocks_and_its_way_out_keeps_the_finished_runs_lines(tmp_path, request, program, damage,
+                                                                              copy):
+    """A set cut after its first appended file's rename (that file holds the
+    run cut short's lines, the next one waits), then the record of its
+    folder damaged: the next run is blocked and changes nothing; the way out
+    its line names, followed as written (where it says it cannot tell, the
+    user who knows the run cut short's lines cuts them away), then the job
+    run again: every appended file holds the finished runs' lines once each."""
+    fixture, args, appended = PROGRAMS[program]
+    base, once, block = request.getfixturevalue(fixture)
+    d = tmp_path / "run"
+    cut_at(program, base, d, args, cut_point(program, base, tmp_path, args, appended))
+    renamed = first_appended(d, appended)
+    rec = next(d.glob(".result_set*"))
+    edit = RECORD_DAMAGES[damage]
+    if edit.__code__.co_argcount == 2:
+        f = fields(rec)
+        edit(f, renamed)
+        rec.write_bytes(b"".join(x + b"\0" for x in f))
+    else:
+        rec.write_bytes(edit(rec.read_bytes()))
+    if copy == "its copy removed":
+        (d / (".result_was" + rec.name[len(".result_set"):])).unlink()
+    before = files_of(d)
+    rc, out = run(program, d, args)
+    assert rc == 1, out[-3000:]
+    assert "holds results of a run cut short that this run cannot finish" in out, out[-3000:]
+    assert files_of(d) == before, "a blocked folder was changed"
+    way_out(d, out, {}, cut={f: (once[f], block[f]) for f in appended})
+    rc, out = run(program, d, args)
+    assert rc == 0, out[-3000:]
+    assert lines_of_runs(d, once, block) == runs_lines(1, block), out[-2000:]
     assert hidden(d) == []

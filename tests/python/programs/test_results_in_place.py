@@ -23,16 +23,13 @@ import pytest
 
 import results_in_place as rip
 from conftest import SOURCE_DIR, build_dir, tool_env
-from longer_jobs import ombrix_longer, polvex_longer, soltren_longer
+from longer_jobs import ombrix_longer, polvex_longer, soltren_longer, tarvo_longer
 from program_runs import TARVO_RECORDS, ombrix_make, polvex_make, tarvo_make
 
 import sys
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 sys.path.insert(0, str(SOURCE_DIR / "tests" / "ombrix"))
-sys.path.insert(0, str(SOURCE_DIR / "tests" / "tarvo" / "synth"))
 from example_kit import soltren, tarvo_legacy  # noqa: E402
-from synth import tarvo as tarvo_gen  # noqa: E402
-import legacy_numors  # noqa: E402
 
 CLOCK = "2026 12 28 10 00 00 000"
 
@@ -45,22 +42,6 @@ def soltren_make(d):
 def tarvo_legacy_make(d):
     tarvo_legacy.make(d)
     return ["r"]
-
-
-def tarvo_longer(d, legacy=False):
-    """The example's 22 numors and 60 more after them (45 strong, 15 weak),
-    in the example's configuration over all of them."""
-    data = d / "data"
-    numors = sorted(int(f.name.split(".")[0]) for f in data.iterdir())
-    first, last = numors[0], numors[-1] + 60
-    write_run = legacy_numors.write_run if legacy else tarvo_gen.write_run
-    write_run(str(data), n_strong=45, n_weak=15, seed=9, first_numor=numors[-1] + 1)
-    (data / "truth.json").unlink()
-    if legacy:
-        (d / "r.usr").write_text(legacy_numors.fixed_config("data", first, last, add=1, ref=-1))
-    else:
-        (d / "r.usr").write_text(tarvo_gen.config_text("data", first, last, add=1, ref=-1, extra="DIF 2.0"))
-    return sorted(f"data/{f.name}" for f in data.iterdir())
 
 
 @dataclasses.dataclass

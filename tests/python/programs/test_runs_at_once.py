@@ -23,7 +23,8 @@ from typing import Callable
 import pytest
 
 from conftest import SOURCE_DIR
-from program_runs import files_of, hidden, ombrix_example, run, start, state_of, tarvo_legacy_example, trials, until
+from program_runs import (files_of, hidden, ombrix_example, process_state, run, start, tarvo_legacy_example, trials,
+                          until)
 
 sys.path.insert(0, str(SOURCE_DIR / "tools"))
 from example_kit import tarvo  # noqa: E402
@@ -180,7 +181,7 @@ def test_a_file_another_run_makes_between_a_runs_two_modes_is_appended_to(tmp_pa
         assert rc == 0, out[-3000:]
     d = copy_of(base, tmp_path / "run")
     late = start(p.name, d, second, env_more={"VTLO_TARVO_STOP_BEFORE_SECOND_MODE": "1"})
-    until(lambda: state_of(late.pid) == "T" or late.poll() is not None, what="the second run's stop between its modes")
+    until(lambda: process_state(late.pid) == "T" or late.poll() is not None, what="the second run's stop between its modes")
     assert late.poll() is None, late.communicate()[0].decode(errors="replace")[-3000:]
     assert not (d / "r.col").exists()
     rc, out = run(p.name, d, first)

@@ -478,11 +478,14 @@ TEST(ResultRefused, ALockTakenFromUnderTheRunAtEveryTryStopsIt) {
     test_support::Temp_Dir dir("vtlo_result_refused_lock_");
     const Two_Results r(dir.path);
     r.put_all("old");
+    // the line of the lock of a folder
+    auto line_of = [](const std::string& folder) {
+        return "the lock of the folder " + folder + " cannot be taken: " + folder +
+               "/.result_lock was removed, or made anew, each of the 1000 times this run took its lock; see that "
+               "nothing but the runs removes it (a cleaning job, a script, a user), then run the job again";
+    };
     const std::string lock = dir.path.string() + "/.result_lock";
-    const std::string line = "the lock of the folder " + dir.path.string() + " cannot be taken: " + lock +
-                             " was removed, or made anew, each of the 1000 times this run took its lock; see that "
-                             "nothing but the runs removes it (a cleaning job, a script, a user), then run the job "
-                             "again";
+    const std::string line = line_of(dir.path.string());
     const auto before = All_Bytes(dir.path);
     EXPECT_EQ(Exit_Of(Run_Child([&] {
                   Result_Lock_On_Taken(remove_taken_lock);
@@ -498,7 +501,12 @@ TEST(ResultRefused, ALockTakenFromUnderTheRunAtEveryTryStopsIt) {
                   }
                   Result_Lock_On_Taken(remove_taken_lock);
                   if (set.Commit()) return 4;
-                  return set.failed_target() == lock && set.failed_reason() == line ? 0 : 5;
+                  // the set's folders are locked in the order of their
+                  // identities: the first tried is the one refused
+                  for (const std::string folder : {dir.path.string(), (dir.path / "sub").string()})
+                      if (set.failed_target() == folder + "/.result_lock" && set.failed_reason() == line_of(folder))
+                          return 0;
+                  return 5;
               })),
               0);
     EXPECT_EQ(Exit_Of(Run_Child([&] {

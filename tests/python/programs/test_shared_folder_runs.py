@@ -131,8 +131,11 @@ def one_runs_lines(p, inputs, args):
 
 
 def records_of(d, pid):
-    """The commit records a run of this process id left under d."""
-    return [f for f in d.rglob("*") if RECORD.match(f.name) and f.name.startswith(f".result_set{pid}_")]
+    """The commit records a run of this process id left under d (looked at
+    while runs go on: a folder a run is making under a hidden name, renamed
+    meanwhile, is passed over)."""
+    return [pathlib.Path(top) / n for top, _, names in os.walk(d) for n in names
+            if RECORD.match(n) and n.startswith(f".result_set{pid}_")]
 
 
 @pytest.mark.parametrize("masks", list(MASKS))

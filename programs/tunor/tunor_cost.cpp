@@ -1,8 +1,11 @@
 // Tunor's spot prediction and cost function.
 #include "programs/tunor/tunor_cost.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -24,23 +27,56 @@ int32_t Tunor_Evaluations = 0;
 
 namespace {
 
+// What the prediction of a reflection computed from which inputs: the
+// circle matrices, the setting angles and the detector's trigonometric
+// terms, each with the arguments it was made of. An evaluation takes a
+// value again where its arguments are the same to the bit (an evaluation
+// that moves only the detector offsets or the omega offset keeps every
+// reflection's setting angles; one that moves no circle offset keeps its
+// circle matrices), so that a value taken again is the one the same
+// arithmetic would give.
+struct Reflection_Memo {
+    bool has_phi = false, has_chi = false, has_angles = false;
+    float phi_arg = 0, chi_arg = 0;
+    Mat3 phi{}, chi{};
+    // Normal_Beam_Angles of (wave, ub, q): gamma, omega, nu and whether the
+    // reflection was reached
+    float wave = 0;
+    Mat3 ub{};
+    Vec3 q{};
+    std::array<float, 3> angles{};
+    bool reached = false;
+    // detector kind 2: tan(dg), tan(dn), cos(dg); kind 3: tan(dn); 0: none
+    int32_t kind = 0;
+    float dg = 0, dn = 0, tan_dg = 0, tan_dn = 0, cos_dg = 0;
+};
+
 // The predictions of the parameter values the fit last stood at. A trial
 // point the fit does not keep (every Jacobian column, every refused step)
 // goes back to them by a copy, not by predicting every reflection again:
 // the predictions depend on the state's values alone, the reflections and
-// the fixed data do not change during a fit.
+// the fixed data do not change during a fit. `memo` is what those
+// predictions computed; Work_Memo what the latest one computed.
 struct Kept_Prediction {
     bool valid = false;
     std::vector<float> value;
     std::vector<std::array<float, 3>> spots;
     int32_t unreachable = 0;
+    std::vector<Reflection_Memo> memo;
 } Kept;
+std::vector<Reflection_Memo> Work_Memo;
+
+// The terms of each reflection's distances, by the latest residuals:
+// sqrt(dx^2 + dz^2), |domega| and sqrt(dx^2 + dz^2 + domega^2).
+std::vector<std::array<float, 3>> Distance_Terms;
 
 void Keep_Prediction() {
     Kept.valid = true;
     Kept.value = Tunor_State.value;
     Kept.spots = Tunor_Spot_Calc;
     Kept.unreachable = Tunor_Unreachable;
+    // the latest prediction is the one kept: its memo becomes the kept one
+    std::swap(Kept.memo, Work_Memo);
 }
 
 }  // namespace
@@ -52,14 +88,28 @@ void Reset_Tunor_Cost() {
     Tunor_Refused_Msg.clear();
     Tunor_Evaluations = 0;
     Kept = Kept_Prediction();
+    Work_Memo.clear();
+    Distance_Terms.clear();
 }
 
 namespace {
 
 constexpr double Deg = M_PI / 180.0;
 
+// Nanoseconds of one thread for the prediction of one reflection (the
+// setting angles and the detector position) and for its residuals and
+// distance terms, on this machine.
+constexpr double Predict_Ns = 250.0;
+constexpr double Residual_Ns = 20.0;
+
 float Tand(float a) { return static_cast<float>(std::tan(double(a) * Deg)); }
 float Cosd(float a) { return static_cast<float>(std::cos(double(a) * Deg)); }
+
+bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+template <class T>
+bool Same_Bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 // First state-vector index (0-based) of phase p's block.
 std::size_t Phase_Base(int32_t p) {
@@ -68,21 +118,51 @@ std::size_t Phase_Base(int32_t p) {
     return b;
 }
 
-// Index vector of a reflection: (h, k, l) + sum m(k) kv(k), the propagation
-// vectors taken from the state vector (the phase's values while fixed).
-Vec3 Index_Vector(const Tunor_Reflection& r) {
+// What the predictions of one evaluation share, taken once: the geometry,
+// the wavelength, the circle offsets, the detector, and the propagation
+// vectors of every phase, from the state vector (the phase's values while
+// fixed).
+struct Prediction_Frame {
+    bool four_circle = false;
+    float wave = 0, chi_off = 0, ome_off = 0;
+    const DIFFRACTOMETER_TYPE* instr = nullptr;
+    int32_t ipsd = 0;
+    float d = 0, ox = 0, oz = 0;  // distance + offset y; offsets x and z
+    std::array<int32_t, Tunor_Max_Phases> nkv{};
+    std::array<std::array<Vec3, Tunor_Max_Kv>, Tunor_Max_Phases> kv{};
+};
+
+Prediction_Frame Frame_Of(bool four_circle) {
+    Prediction_Frame f;
+    f.four_circle = four_circle;
+    const std::vector<float>& v = Tunor_State.value;
+    f.wave = Current_Instrm.wave;
+    f.chi_off = v.size() > 5 ? v[5] : 0.0f;
+    f.ome_off = v.size() > 4 ? v[4] : 0.0f;
+    f.instr = &Current_Instrm;
+    f.ipsd = Current_Instrm.ipsd;
+    f.d = Current_Instrm.dist + Current_Instrm.det_offsets[1];
+    f.ox = Current_Instrm.det_offsets[0];
+    f.oz = Current_Instrm.det_offsets[2];
+    for (int32_t p = 1; p <= std::min(Tunor_Nphases, Tunor_Max_Phases); ++p) {
+        const Tunor_Phase& ph = Tunor_Phases[p - 1];
+        const std::size_t b = Phase_Base(p) + 6;
+        f.nkv[p - 1] = std::min(std::max(ph.nkv, 0), Tunor_Max_Kv);
+        for (int k = 0; k < f.nkv[p - 1]; ++k)
+            for (int c = 0; c < 3; ++c)
+                f.kv[p - 1][k][c] = b + 3 * k + c < v.size() ? v[b + 3 * k + c] : ph.kv[k][c];
+    }
+    return f;
+}
+
+// Index vector of a reflection: (h, k, l) + sum m(k) kv(k).
+Vec3 Index_Vector(const Prediction_Frame& f, const Tunor_Reflection& r) {
     Vec3 q{static_cast<float>(r.hkl[0]), static_cast<float>(r.hkl[1]), static_cast<float>(r.hkl[2])};
     const int32_t p = r.phase;
-    if (p < 1 || p > Tunor_Nphases) return q;
-    const Tunor_Phase& ph = Tunor_Phases[p - 1];
-    const std::size_t b = Phase_Base(p) + 6;
-    const std::vector<float>& v = Tunor_State.value;
-    for (int k = 0; k < ph.nkv; ++k) {
+    if (p < 1 || p > Tunor_Nphases || p > Tunor_Max_Phases) return q;
+    for (int k = 0; k < f.nkv[p - 1]; ++k) {
         const float m = static_cast<float>(r.hkl[3 + k]);
-        for (int c = 0; c < 3; ++c) {
-            const float kv = b + 3 * k + c < v.size() ? v[b + 3 * k + c] : ph.kv[k][c];
-            q[c] += m * kv;
-        }
+        for (int c = 0; c < 3; ++c) q[c] += m * f.kv[p - 1][k][c];
     }
     return q;
 }
@@ -100,57 +180,139 @@ float Arm_Difference(float gamma, float arm) {
     return static_cast<float>(Angle_Nearest_Turn(gamma, arm) - double(arm));
 }
 
-// Prediction of reflection i into Tunor_Spot_Calc; false when its setting
-// angles could not be computed (the angles are then 0).
-bool Predict_One(int32_t i, bool four_circle) {
-    const Tunor_Reflection& r = Tunor_Reflections[i];
+// The detector position of a beam at dg, dn (degrees) from its trigonometric
+// terms: the arithmetic of Detector_Position.
+void Position_From_Terms(int32_t kind, float d, float ox, float oz, float dg, float tan_dg, float tan_dn,
+                         float cos_dg, float& xc, float& zc) {
+    if (kind == 2) {
+        xc = d * tan_dg - ox;
+        zc = d * tan_dn / cos_dg - oz;
+    } else if (kind == 3) {
+        const float ddg = d * dg;
+        xc = static_cast<float>(double(ddg) * Deg) - ox;
+        zc = d * tan_dn - oz;
+    }
+}
+
+// Prediction of reflection r into spot; false when its setting angles could
+// not be computed (the angles are then 0). `work` receives what it computed,
+// or took again from `work` itself (the latest prediction) or `kept`.
+bool Predict_One(const Prediction_Frame& f, const Tunor_Reflection& r, const Reflection_Memo& kept,
+                 Reflection_Memo& work, std::array<float, 3>& spot) {
     const int32_t p = std::min(std::max(r.phase, 1), Tunor_Max_Phases);
     const int32_t t = std::min(std::max(r.twin, 1), Tunor_Max_Twins);
     Mat3 ub = Tunor_Twin_UB[p - 1][t - 1];
-    const float chi_off = Tunor_State.value.size() > 5 ? Tunor_State.value[5] : 0.0f;
-    const float ome_off = Tunor_State.value.size() > 4 ? Tunor_State.value[4] : 0.0f;
-    if (four_circle) ub = Mat_Mul(Chi_Mat(r.ang[2] + chi_off), Mat_Mul(Phi_Mat(r.ang[3]), ub));
+    if (f.four_circle) {
+        const float chi_arg = r.ang[2] + f.chi_off;
+        if (!(work.has_chi && Same(work.chi_arg, chi_arg))) {
+            if (kept.has_chi && Same(kept.chi_arg, chi_arg))
+                work.chi = kept.chi;
+            else
+                work.chi = Chi_Mat(chi_arg);
+            work.chi_arg = chi_arg;
+            work.has_chi = true;
+        }
+        const float phi_arg = r.ang[3];
+        if (!(work.has_phi && Same(work.phi_arg, phi_arg))) {
+            if (kept.has_phi && Same(kept.phi_arg, phi_arg))
+                work.phi = kept.phi;
+            else
+                work.phi = Phi_Mat(phi_arg);
+            work.phi_arg = phi_arg;
+            work.has_phi = true;
+        }
+        ub = Mat_Mul(work.chi, Mat_Mul(work.phi, ub));
+    }
     // The reflection file gives positions in the one laboratory frame of the
     // suite (x towards higher gamma, z up), as Ombrix's .qev writes them
     // whatever the instrument's BLFR: a z-down frame turns the detector's
     // stored axes, which Ombrix has undone, not the senses of the angles.
-    int32_t sgn = 1;
-    float angles[4] = {0, 0, 0, 0};
-    int32_t status = 0;
-    Normal_Beam_Angles(Current_Instrm.wave, ub, Index_Vector(r), sgn, Vec_View<float>(angles, 4), status);
+    const Vec3 q = Index_Vector(f, r);
+    auto same_angles = [&](const Reflection_Memo& m) {
+        return m.has_angles && Same(m.wave, f.wave) && Same_Bits(m.ub, ub) && Same_Bits(m.q, q);
+    };
+    if (!same_angles(work)) {
+        if (same_angles(kept)) {
+            work.angles = kept.angles;
+            work.reached = kept.reached;
+        } else {
+            int32_t sgn = 1;
+            float angles[4] = {0, 0, 0, 0};
+            int32_t status = 0;
+            Normal_Beam_Angles(f.wave, ub, q, sgn, Vec_View<float>(angles, 4), status);
+            work.angles = {angles[0], angles[1], angles[2]};
+            work.reached = status == 0;
+        }
+        work.wave = f.wave;
+        work.ub = ub;
+        work.q = q;
+        work.has_angles = true;
+    }
+    const std::array<float, 3>& angles = work.angles;
     const float dg = Arm_Difference(angles[0], r.ang[0]);
-    const float dn = four_circle ? angles[2] : angles[2] - r.ang[2];
+    const float dn = f.four_circle ? angles[2] : angles[2] - r.ang[2];
     float xc = 0.0f, zc = 0.0f;
-    Detector_Position(Current_Instrm, dg, dn, xc, zc);
-    Tunor_Spot_Calc[i] = {xc, zc, Calc_Omega(angles[1] - ome_off, r)};
-    return status == 0;
+    if (f.ipsd == 2 || f.ipsd == 3) {
+        auto same_terms = [&](const Reflection_Memo& m) {
+            return m.kind == f.ipsd && Same(m.dg, dg) && Same(m.dn, dn);
+        };
+        if (!same_terms(work)) {
+            if (same_terms(kept)) {
+                work.tan_dg = kept.tan_dg;
+                work.tan_dn = kept.tan_dn;
+                work.cos_dg = kept.cos_dg;
+            } else {
+                work.tan_dn = Tand(dn);
+                if (f.ipsd == 2) {
+                    work.tan_dg = Tand(dg);
+                    work.cos_dg = Cosd(dg);
+                }
+            }
+            work.kind = f.ipsd;
+            work.dg = dg;
+            work.dn = dn;
+        }
+        Position_From_Terms(f.ipsd, f.d, f.ox, f.oz, dg, work.tan_dg, work.tan_dn, work.cos_dg, xc, zc);
+    }
+    spot = {xc, zc, Calc_Omega(angles[1] - f.ome_off, r)};
+    return work.reached;
+}
+
+// The prediction of reflections 1 .. Tunor_Nref into Tunor_Spot_Calc.
+void Predict_Each(bool four_circle) {
+    const std::size_t n = static_cast<std::size_t>(std::max(Tunor_Nref, 0));
+    if (Tunor_Spot_Calc.size() < Tunor_Reflections.size()) Tunor_Spot_Calc.resize(Tunor_Reflections.size());
+    if (Work_Memo.size() < n) Work_Memo.resize(n);
+    if (Kept.memo.size() < n) Kept.memo.resize(n);
+    const Prediction_Frame f = Frame_Of(four_circle);
+    const int32_t nref = Tunor_Nref;
+    const int team = Tunor_Team(static_cast<double>(nref) * Predict_Ns);
+    int32_t bad = 0;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(+ : bad)
+#endif
+    for (int32_t i = 0; i < nref; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        bad += !Predict_One(f, Tunor_Reflections[k], Kept.memo[k], Work_Memo[k], Tunor_Spot_Calc[k]);
+    }
+    Tunor_Unreachable = bad;
 }
 
 void Predict_All() {
     const bool fc = Tunor_Geom == "4c";
     if (!fc && Tunor_Geom != "nb") return;
-    if (Tunor_Spot_Calc.size() < Tunor_Reflections.size()) Tunor_Spot_Calc.resize(Tunor_Reflections.size());
-    int32_t bad = 0;
-    for (int32_t i = 0; i < Tunor_Nref; ++i) bad += !Predict_One(i, fc);
-    Tunor_Unreachable = bad;
+    Predict_Each(fc);
 }
 
 }  // namespace
 
 bool Detector_Position(const DIFFRACTOMETER_TYPE& instr, float dg, float dn, float& xc, float& zc) {
+    if (instr.ipsd != 2 && instr.ipsd != 3) return false;
     const float d = instr.dist + instr.det_offsets[1];
-    if (instr.ipsd == 2) {
-        xc = d * Tand(dg) - instr.det_offsets[0];
-        zc = d * Tand(dn) / Cosd(dg) - instr.det_offsets[2];
-        return true;
-    }
-    if (instr.ipsd == 3) {
-        const float ddg = d * dg;
-        xc = static_cast<float>(double(ddg) * Deg) - instr.det_offsets[0];
-        zc = d * Tand(dn) - instr.det_offsets[2];
-        return true;
-    }
-    return false;
+    const float tan_dg = instr.ipsd == 2 ? Tand(dg) : 0.0f, cos_dg = instr.ipsd == 2 ? Cosd(dg) : 0.0f;
+    Position_From_Terms(instr.ipsd, d, instr.det_offsets[0], instr.det_offsets[2], dg, tan_dg, Tand(dn), cos_dg, xc,
+                        zc);
+    return true;
 }
 
 void Predict_Spots() {
@@ -159,12 +321,7 @@ void Predict_Spots() {
     Predict_All();
 }
 
-void Predict_Spots_4C() {
-    if (Tunor_Spot_Calc.size() < Tunor_Reflections.size()) Tunor_Spot_Calc.resize(Tunor_Reflections.size());
-    int32_t bad = 0;
-    for (int32_t i = 0; i < Tunor_Nref; ++i) bad += !Predict_One(i, true);
-    Tunor_Unreachable = bad;
-}
+void Predict_Spots_4C() { Predict_Each(true); }
 
 void Predict_Spots_NB() {
     for (int32_t i = 0; i < Tunor_Nref; ++i) {
@@ -179,7 +336,8 @@ void Predict_Spot_NB(int32_t i, const Tunor_Reflection& r, const Mat3& ub) {
     int32_t sgn = 1;  // the laboratory frame, as in Predict_One
     float angles[4] = {0, 0, 0, 0};
     int32_t status = 0;
-    Normal_Beam_Angles(Current_Instrm.wave, ub, Index_Vector(r), sgn, Vec_View<float>(angles, 4), status);
+    Normal_Beam_Angles(Current_Instrm.wave, ub, Index_Vector(Frame_Of(false), r), sgn, Vec_View<float>(angles, 4),
+                       status);
     float xc = 0.0f, zc = 0.0f;
     if (!Detector_Position(Current_Instrm, Arm_Difference(angles[0], r.ang[0]), angles[2] - r.ang[2], xc, zc))
         xc = zc = 0.0f;
@@ -260,20 +418,32 @@ void Tunor_Cost(int32_t m, int32_t, Vec_View<const float> x, Vec_View<float> fve
         Predict_All();
         Keep_Prediction();
     };
+    // The residuals of every reflection, each into its own slots, and the
+    // terms of its distances; the sums of the terms in the reflections' order.
     auto fill = [&](double* sd, double* sw, double* s) {
         const int32_t k = std::min(m / Tunor_Components, Tunor_Nref);
+        if (sd && Distance_Terms.size() < static_cast<std::size_t>(std::max(k, 0)))
+            Distance_Terms.resize(static_cast<std::size_t>(k));
+        const int team = Tunor_Team(static_cast<double>(k) * Residual_Ns);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+#endif
         for (int32_t i = 0; i < k; ++i) {
-            const Tunor_Reflection& r = Tunor_Reflections[i];
-            const std::array<float, 3>& c = Tunor_Spot_Calc[i];
+            const Tunor_Reflection& r = Tunor_Reflections[static_cast<std::size_t>(i)];
+            const std::array<float, 3>& c = Tunor_Spot_Calc[static_cast<std::size_t>(i)];
             const float dx = r.x - c[0], dz = r.z - c[1], dw = r.ang[1] - c[2];
             const float d2 = dx * dx + dz * dz;
             fvec(3 * i + 1) = 4.0f * dx;
             fvec(3 * i + 2) = 4.0f * dz;
             fvec(3 * i + 3) = 4.0f * dw;
-            if (sd) {
-                *sd += std::sqrt(d2);
-                *sw += std::fabs(dw);
-                *s += std::sqrt(d2 + dw * dw);
+            if (sd) Distance_Terms[static_cast<std::size_t>(i)] = {std::sqrt(d2), std::fabs(dw), std::sqrt(d2 + dw * dw)};
+        }
+        if (sd) {
+            for (int32_t i = 0; i < k; ++i) {
+                const std::array<float, 3>& t = Distance_Terms[static_cast<std::size_t>(i)];
+                *sd += t[0];
+                *sw += t[1];
+                *s += t[2];
             }
         }
         for (int32_t i = Tunor_Components * k + 1; i <= m; ++i) fvec(i) = 0.0f;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_threads.h"
 
 namespace vtlo {
 
@@ -25,6 +26,10 @@ LM_Conditions Tunor_Cond;
 int32_t Tunor_Npar = 0;
 std::ofstream Tunor_Log;
 
+namespace {
+int Series_Team = 0;  // the team of the series in force, 0 when none
+}
+
 void Reset_Tunor_Records() {
     Tunor_Error = Tunor_Error_Type();
     Tunor_Job_Text = FILE_TYPE();
@@ -42,6 +47,7 @@ void Reset_Tunor_Records() {
     Tunor_State = LM_State_Vector();
     Tunor_Cond = LM_Conditions();
     Tunor_Npar = 0;
+    Series_Team = 0;
 }
 
 void Set_State_Vector_Names() {
@@ -103,6 +109,15 @@ void Unpack_Free(Vec_View<const float> x) {
         if (j > x.size()) return;
         Tunor_State.value[i] = x(j);
     }
+}
+
+void Set_Tunor_Series(double work_ns) {
+    Series_Team = work_ns > 0.0 ? Team_Size(Tunor_Nref, work_ns) : 0;
+}
+
+int Tunor_Team(double region_work_ns) {
+    if (Series_Team > 0) return Series_Team;
+    return Team_Size(Tunor_Nref, region_work_ns);
 }
 
 void Both(const std::string& text) {

@@ -99,6 +99,20 @@ void State_To_Instrument();
 // value(i) = x(j) for the j-th entry with a non-zero code.
 void Unpack_Free(Vec_View<const float> x);
 
+// ---- Threads of the loops over the reflections ----
+// The predictions, the residuals and the rows of the reflection listing are
+// computed reflection by reflection, each into its own slot, on a team of
+// OpenMP threads (runtime/vtlo_threads.h); every record is the same for any
+// number of threads. A fit's regions follow one another at once (one or two
+// for every evaluation of the cost, the driver's work between them a few
+// milliseconds at most), so the team's fixed cost, the spell its idle
+// threads spin after the last region, falls once on the whole series: the
+// run judges the team once, from the work of the series (Set_Tunor_Series),
+// and every region of the series takes it. Outside a series a region is
+// judged by its own work.
+void Set_Tunor_Series(double work_ns);  // work of the series in nanoseconds of one thread; 0 ends it
+int Tunor_Team(double region_work_ns);   // the team of one region over the Tunor_Nref reflections
+
 // ---- Output of the run: the screen, and the log once it is open ----
 extern std::ofstream Tunor_Log;
 // Writes text to the screen and to the log (when open), as it stands.

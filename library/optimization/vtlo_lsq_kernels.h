@@ -45,6 +45,48 @@ T Enorm_Ptr(const T* p, int n, std::ptrdiff_t stride) {
     return std::sqrt(s);
 }
 
+// Columns of a factorisation taken together by the sums below.
+inline constexpr int Qr_Block = 4;
+
+// out[b] = the sum over i = 0 .. len - 1 of x[i] y[b][i] (x = nullptr: of
+// y[b][i] y[b][i]) for the B columns y[b] of stride s. Each sum is taken from
+// 0 in the order of i, as one taken alone; B of them at once so that their
+// additions overlap.
+template <class T, int B>
+void Column_Sums(const T* x, const T* const* y, int len, std::ptrdiff_t s, T* out) {
+    T acc[B];
+    for (int b = 0; b < B; ++b) acc[b] = T(0);
+    if (x == nullptr) {
+        for (int i = 0; i < len; ++i)
+            for (int b = 0; b < B; ++b) {
+                const T v = y[b][i * s];
+                acc[b] += v * v;
+            }
+    } else if (s == 1) {
+        for (int i = 0; i < len; ++i) {
+            const T v = x[i];
+            for (int b = 0; b < B; ++b) acc[b] += v * y[b][i];
+        }
+    } else {
+        for (int i = 0; i < len; ++i) {
+            const T v = x[i * s];
+            for (int b = 0; b < B; ++b) acc[b] += v * y[b][i * s];
+        }
+    }
+    for (int b = 0; b < B; ++b) out[b] = acc[b];
+}
+
+// Column_Sums for nb (1 .. Qr_Block) columns.
+template <class T>
+void Column_Sums_Of(int nb, const T* x, const T* const* y, int len, std::ptrdiff_t s, T* out) {
+    switch (nb) {
+    case 4: return Column_Sums<T, 4>(x, y, len, s, out);
+    case 3: return Column_Sums<T, 3>(x, y, len, s, out);
+    case 2: return Column_Sums<T, 2>(x, y, len, s, out);
+    default: return Column_Sums<T, 1>(x, y, len, s, out);
+    }
+}
+
 // A P = Q R by Householder reflections, with optional column pivoting.
 template <class T>
 void QR_Factorize(int m, int n, Mat_View<T> a, bool pivot, Vec_View<int32_t> ipvt, Vec_View<T> rdiag,
@@ -56,11 +98,19 @@ void QR_Factorize(int m, int n, Mat_View<T> a, bool pivot, Vec_View<int32_t> ipv
     const std::ptrdiff_t rs = a.row_stride();
     auto col = [&](int j, int i) { return &a(i, j); };  // pointer to a(i, j)
     std::vector<T> wa(static_cast<std::size_t>(n));
-    for (int j = 1; j <= n; ++j) {
-        acnorm(j) = m >= 1 ? Enorm_Ptr<T>(col(j, 1), m, rs) : T(0);
-        rdiag(j) = acnorm(j);
-        wa[j - 1] = rdiag(j);
-        if (pivot) ipvt(j) = j;
+    T* ptrs[Qr_Block];
+    T sums[Qr_Block];
+    for (int j0 = 1; j0 <= n; j0 += Qr_Block) {
+        const int nb = std::min(Qr_Block, n - j0 + 1);
+        for (int b = 0; b < nb; ++b) ptrs[b] = m >= 1 ? col(j0 + b, 1) : nullptr;
+        if (m >= 1) Column_Sums_Of<T>(nb, nullptr, ptrs, m, rs, sums);
+        for (int b = 0; b < nb; ++b) {
+            const int j = j0 + b;
+            acnorm(j) = m >= 1 ? std::sqrt(sums[b]) : T(0);
+            rdiag(j) = acnorm(j);
+            wa[j - 1] = rdiag(j);
+            if (pivot) ipvt(j) = j;
+        }
     }
     if (m < 1) return;
     const int minmn = std::min(m, n);
@@ -81,21 +131,36 @@ void QR_Factorize(int m, int n, Mat_View<T> a, bool pivot, Vec_View<int32_t> ipv
         T ajnorm = Enorm_Ptr<T>(aj, len, rs);
         if (ajnorm != T(0)) {
             if (aj[0] < T(0)) ajnorm = -ajnorm;
-            for (int i = 0; i < len; ++i) aj[i * rs] = aj[i * rs] / ajnorm;
+            if (rs == 1) {
+                for (int i = 0; i < len; ++i) aj[i] = aj[i] / ajnorm;
+            } else {
+                for (int i = 0; i < len; ++i) aj[i * rs] = aj[i * rs] / ajnorm;
+            }
             aj[0] = aj[0] + one;
-            for (int k = j + 1; k <= n; ++k) {
-                T* ak = col(k, j);
-                T sum = T(0);
-                for (int i = 0; i < len; ++i) sum += aj[i * rs] * ak[i * rs];
-                const T temp = sum / aj[0];
-                for (int i = 0; i < len; ++i) ak[i * rs] = ak[i * rs] - temp * aj[i * rs];
-                if (!pivot || rdiag(k) == T(0)) continue;
-                const T t = ak[0] / rdiag(k);
-                rdiag(k) = rdiag(k) * std::sqrt(std::max(T(0), one - t * t));
-                const T q = rdiag(k) / wa[k - 1];
-                if (p05 * (q * q) <= epsmch) {
-                    rdiag(k) = Enorm_Ptr<T>(ak + rs, len - 1, rs);
-                    wa[k - 1] = rdiag(k);
+            // the products of the later columns with column j, a block of
+            // them at a time, then each column's update in turn (a column's
+            // update reads only that column and column j)
+            for (int k0 = j + 1; k0 <= n; k0 += Qr_Block) {
+                const int nb = std::min(Qr_Block, n - k0 + 1);
+                for (int b = 0; b < nb; ++b) ptrs[b] = col(k0 + b, j);
+                Column_Sums_Of<T>(nb, aj, ptrs, len, rs, sums);
+                for (int b = 0; b < nb; ++b) {
+                    const int k = k0 + b;
+                    T* ak = ptrs[b];
+                    const T temp = sums[b] / aj[0];
+                    if (rs == 1) {
+                        for (int i = 0; i < len; ++i) ak[i] = ak[i] - temp * aj[i];
+                    } else {
+                        for (int i = 0; i < len; ++i) ak[i * rs] = ak[i * rs] - temp * aj[i * rs];
+                    }
+                    if (!pivot || rdiag(k) == T(0)) continue;
+                    const T t = ak[0] / rdiag(k);
+                    rdiag(k) = rdiag(k) * std::sqrt(std::max(T(0), one - t * t));
+                    const T q = rdiag(k) / wa[k - 1];
+                    if (p05 * (q * q) <= epsmch) {
+                        rdiag(k) = Enorm_Ptr<T>(ak + rs, len - 1, rs);
+                        wa[k - 1] = rdiag(k);
+                    }
                 }
             }
         }

@@ -27,11 +27,24 @@ int32_t Tunor_Evaluations = 0;
 
 namespace {
 
-// What the prediction of a reflection computed from which inputs: the
-// circle matrices, the setting angles and the detector's trigonometric
-// terms, each with the arguments it was made of. An evaluation takes a
-// value again where its arguments are the same to the bit (an evaluation
-// that moves only the detector offsets or the omega offset keeps every
+// What the setting angles of every reflection depend on besides the
+// reflection itself: the geometry, the wavelength, the chi offset, the
+// working UB matrices and the propagation vectors.
+struct Angle_Inputs {
+    bool valid = false;
+    bool four_circle = false;
+    float wave = 0, chi_off = 0;
+    int32_t nphases = 0;
+    std::array<std::array<Mat3, Tunor_Max_Twins>, Tunor_Max_Phases> ub{};
+    std::array<int32_t, Tunor_Max_Phases> nkv{};
+    std::array<std::array<Vec3, Tunor_Max_Kv>, Tunor_Max_Phases> kv{};
+};
+
+// What the prediction of a reflection computed, with its arguments: the
+// circle matrices, the setting angles (with the reflection's own values
+// they depend on) and the detector's trigonometric terms. An evaluation
+// takes a value again where its arguments are the same to the bit (one that
+// moves only the detector offsets or the omega offset keeps every
 // reflection's setting angles; one that moves no circle offset keeps its
 // circle matrices), so that a value taken again is the one the same
 // arithmetic would give.
@@ -39,16 +52,24 @@ struct Reflection_Memo {
     bool has_phi = false, has_chi = false, has_angles = false;
     float phi_arg = 0, chi_arg = 0;
     Mat3 phi{}, chi{};
-    // Normal_Beam_Angles of (wave, ub, q): gamma, omega, nu and whether the
-    // reflection was reached
-    float wave = 0;
-    Mat3 ub{};
-    Vec3 q{};
+    // gamma, omega and nu of Normal_Beam_Angles, whether the reflection was
+    // reached, and the reflection's values they were computed from
     std::array<float, 3> angles{};
     bool reached = false;
+    int32_t phase = 0, twin = 0;
+    std::array<int32_t, 6> hkl{};
+    float chi_ang = 0, phi_ang = 0;
     // detector kind 2: tan(dg), tan(dn), cos(dg); kind 3: tan(dn); 0: none
     int32_t kind = 0;
     float dg = 0, dn = 0, tan_dg = 0, tan_dn = 0, cos_dg = 0;
+};
+
+// The memo of one evaluation: its angle inputs and every reflection's entry
+// (each entry is rewritten by every evaluation, so all of them belong to
+// `inputs`).
+struct Memo_Set {
+    Angle_Inputs inputs;
+    std::vector<Reflection_Memo> entries;
 };
 
 // The predictions of the parameter values the fit last stood at. A trial
@@ -62,9 +83,9 @@ struct Kept_Prediction {
     std::vector<float> value;
     std::vector<std::array<float, 3>> spots;
     int32_t unreachable = 0;
-    std::vector<Reflection_Memo> memo;
+    Memo_Set memo;
 } Kept;
-std::vector<Reflection_Memo> Work_Memo;
+Memo_Set Work_Memo;
 
 // The terms of each reflection's distances, by the latest residuals:
 // sqrt(dx^2 + dz^2), |domega| and sqrt(dx^2 + dz^2 + domega^2).
@@ -88,7 +109,7 @@ void Reset_Tunor_Cost() {
     Tunor_Refused_Msg.clear();
     Tunor_Evaluations = 0;
     Kept = Kept_Prediction();
-    Work_Memo.clear();
+    Work_Memo = Memo_Set();
     Distance_Terms.clear();
 }
 
@@ -96,10 +117,8 @@ namespace {
 
 constexpr double Deg = M_PI / 180.0;
 
-// Nanoseconds of one thread for the prediction of one reflection (the
-// setting angles and the detector position) and for its residuals and
-// distance terms, on this machine.
-constexpr double Predict_Ns = 250.0;
+// Nanoseconds of one thread for the residuals and distance terms of one
+// reflection, on this machine.
 constexpr double Residual_Ns = 20.0;
 
 float Tand(float a) { return static_cast<float>(std::tan(double(a) * Deg)); }
@@ -194,58 +213,84 @@ void Position_From_Terms(int32_t kind, float d, float ox, float oz, float dg, fl
     }
 }
 
+bool Same_Inputs(const Angle_Inputs& a, const Angle_Inputs& b) {
+    if (!a.valid || !b.valid || a.four_circle != b.four_circle || a.nphases != b.nphases) return false;
+    if (!Same(a.wave, b.wave) || (a.four_circle && !Same(a.chi_off, b.chi_off))) return false;
+    return Same_Bits(a.ub, b.ub) && a.nkv == b.nkv && Same_Bits(a.kv, b.kv);
+}
+
+Angle_Inputs Inputs_Of(const Prediction_Frame& f) {
+    Angle_Inputs in;
+    in.valid = true;
+    in.four_circle = f.four_circle;
+    in.wave = f.wave;
+    in.chi_off = f.four_circle ? f.chi_off : 0.0f;
+    in.nphases = Tunor_Nphases;
+    in.ub = Tunor_Twin_UB;
+    in.nkv = f.nkv;
+    in.kv = f.kv;
+    return in;
+}
+
+// The reflection's own values its setting angles depend on, as the memo holds them.
+bool Same_Reflection(const Reflection_Memo& m, const Tunor_Reflection& r, bool four_circle) {
+    return m.has_angles && m.phase == r.phase && m.twin == r.twin && m.hkl == r.hkl &&
+           (!four_circle || (Same(m.chi_ang, r.ang[2]) && Same(m.phi_ang, r.ang[3])));
+}
+
 // Prediction of reflection r into spot; false when its setting angles could
 // not be computed (the angles are then 0). `work` receives what it computed,
-// or took again from `work` itself (the latest prediction) or `kept`.
-bool Predict_One(const Prediction_Frame& f, const Tunor_Reflection& r, const Reflection_Memo& kept,
-                 Reflection_Memo& work, std::array<float, 3>& spot) {
-    const int32_t p = std::min(std::max(r.phase, 1), Tunor_Max_Phases);
-    const int32_t t = std::min(std::max(r.twin, 1), Tunor_Max_Twins);
-    Mat3 ub = Tunor_Twin_UB[p - 1][t - 1];
-    if (f.four_circle) {
-        const float chi_arg = r.ang[2] + f.chi_off;
-        if (!(work.has_chi && Same(work.chi_arg, chi_arg))) {
-            if (kept.has_chi && Same(kept.chi_arg, chi_arg))
-                work.chi = kept.chi;
-            else
-                work.chi = Chi_Mat(chi_arg);
-            work.chi_arg = chi_arg;
-            work.has_chi = true;
-        }
-        const float phi_arg = r.ang[3];
-        if (!(work.has_phi && Same(work.phi_arg, phi_arg))) {
-            if (kept.has_phi && Same(kept.phi_arg, phi_arg))
-                work.phi = kept.phi;
-            else
-                work.phi = Phi_Mat(phi_arg);
-            work.phi_arg = phi_arg;
-            work.has_phi = true;
-        }
-        ub = Mat_Mul(work.chi, Mat_Mul(work.phi, ub));
-    }
-    // The reflection file gives positions in the one laboratory frame of the
-    // suite (x towards higher gamma, z up), as Ombrix's .qev writes them
-    // whatever the instrument's BLFR: a z-down frame turns the detector's
-    // stored axes, which Ombrix has undone, not the senses of the angles.
-    const Vec3 q = Index_Vector(f, r);
-    auto same_angles = [&](const Reflection_Memo& m) {
-        return m.has_angles && Same(m.wave, f.wave) && Same_Bits(m.ub, ub) && Same_Bits(m.q, q);
-    };
-    if (!same_angles(work)) {
-        if (same_angles(kept)) {
+// or took again from `work` itself (the latest prediction) or `kept`;
+// work_same and kept_same say whether their angle inputs are this
+// evaluation's.
+bool Predict_One(const Prediction_Frame& f, const Tunor_Reflection& r, const Reflection_Memo& kept, bool kept_same,
+                 Reflection_Memo& work, bool work_same, std::array<float, 3>& spot) {
+    if (!(work_same && Same_Reflection(work, r, f.four_circle))) {
+        if (kept_same && Same_Reflection(kept, r, f.four_circle)) {
             work.angles = kept.angles;
             work.reached = kept.reached;
         } else {
+            const int32_t p = std::min(std::max(r.phase, 1), Tunor_Max_Phases);
+            const int32_t t = std::min(std::max(r.twin, 1), Tunor_Max_Twins);
+            Mat3 ub = Tunor_Twin_UB[p - 1][t - 1];
+            if (f.four_circle) {
+                const float chi_arg = r.ang[2] + f.chi_off;
+                if (!(work.has_chi && Same(work.chi_arg, chi_arg))) {
+                    if (kept.has_chi && Same(kept.chi_arg, chi_arg))
+                        work.chi = kept.chi;
+                    else
+                        work.chi = Chi_Mat(chi_arg);
+                    work.chi_arg = chi_arg;
+                    work.has_chi = true;
+                }
+                const float phi_arg = r.ang[3];
+                if (!(work.has_phi && Same(work.phi_arg, phi_arg))) {
+                    if (kept.has_phi && Same(kept.phi_arg, phi_arg))
+                        work.phi = kept.phi;
+                    else
+                        work.phi = Phi_Mat(phi_arg);
+                    work.phi_arg = phi_arg;
+                    work.has_phi = true;
+                }
+                ub = Mat_Mul(work.chi, Mat_Mul(work.phi, ub));
+            }
+            // The reflection file gives positions in the one laboratory
+            // frame of the suite (x towards higher gamma, z up), as Ombrix's
+            // .qev writes them whatever the instrument's BLFR: a z-down frame
+            // turns the detector's stored axes, which Ombrix has undone, not
+            // the senses of the angles.
             int32_t sgn = 1;
             float angles[4] = {0, 0, 0, 0};
             int32_t status = 0;
-            Normal_Beam_Angles(f.wave, ub, q, sgn, Vec_View<float>(angles, 4), status);
+            Normal_Beam_Angles(f.wave, ub, Index_Vector(f, r), sgn, Vec_View<float>(angles, 4), status);
             work.angles = {angles[0], angles[1], angles[2]};
             work.reached = status == 0;
         }
-        work.wave = f.wave;
-        work.ub = ub;
-        work.q = q;
+        work.phase = r.phase;
+        work.twin = r.twin;
+        work.hkl = r.hkl;
+        work.chi_ang = r.ang[2];
+        work.phi_ang = r.ang[3];
         work.has_angles = true;
     }
     const std::array<float, 3>& angles = work.angles;
@@ -282,18 +327,23 @@ bool Predict_One(const Prediction_Frame& f, const Tunor_Reflection& r, const Ref
 void Predict_Each(bool four_circle) {
     const std::size_t n = static_cast<std::size_t>(std::max(Tunor_Nref, 0));
     if (Tunor_Spot_Calc.size() < Tunor_Reflections.size()) Tunor_Spot_Calc.resize(Tunor_Reflections.size());
-    if (Work_Memo.size() < n) Work_Memo.resize(n);
-    if (Kept.memo.size() < n) Kept.memo.resize(n);
+    // a memo of another number of reflections holds nothing of these
+    for (Memo_Set* m : {&Work_Memo, &Kept.memo})
+        if (m->entries.size() != n) *m = Memo_Set{Angle_Inputs(), std::vector<Reflection_Memo>(n)};
     const Prediction_Frame f = Frame_Of(four_circle);
+    const Angle_Inputs in = Inputs_Of(f);
+    const bool work_same = Same_Inputs(Work_Memo.inputs, in), kept_same = Same_Inputs(Kept.memo.inputs, in);
+    Work_Memo.inputs = in;
     const int32_t nref = Tunor_Nref;
-    const int team = Tunor_Team(static_cast<double>(nref) * Predict_Ns);
+    const int team = Tunor_Team(static_cast<double>(nref) * Tunor_Predict_Ns);
     int32_t bad = 0;
 #ifdef _OPENMP
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(+ : bad)
 #endif
     for (int32_t i = 0; i < nref; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
-        bad += !Predict_One(f, Tunor_Reflections[k], Kept.memo[k], Work_Memo[k], Tunor_Spot_Calc[k]);
+        bad += !Predict_One(f, Tunor_Reflections[k], Kept.memo.entries[k], kept_same, Work_Memo.entries[k], work_same,
+                            Tunor_Spot_Calc[k]);
     }
     Tunor_Unreachable = bad;
 }

@@ -36,6 +36,12 @@ extern int32_t Tunor_Evaluations;
 
 void Reset_Tunor_Cost();
 
+// Nanoseconds of one thread for the prediction of one reflection (its
+// setting angles and detector position), on this machine, as the
+// evaluations of a fit average it (one that moves only the detector or
+// omega offsets takes the setting angles again).
+inline constexpr double Tunor_Predict_Ns = 150.0;
+
 // Residuals of one reflection: (4 dx, 4 dz, 4 domega).
 inline constexpr int32_t Tunor_Components = 3;
 

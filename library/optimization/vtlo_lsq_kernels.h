@@ -49,42 +49,49 @@ T Enorm_Ptr(const T* p, int n, std::ptrdiff_t stride) {
 inline constexpr int Qr_Block = 4;
 
 // out[b] = the sum over i = 0 .. len - 1 of x[i] y[b][i] (x = nullptr: of
-// y[b][i] y[b][i]) for the B columns y[b] of stride s. Each sum is taken from
-// 0 in the order of i, as one taken alone; B of them at once so that their
-// additions overlap.
-template <class T, int B>
-void Column_Sums(const T* x, const T* const* y, int len, std::ptrdiff_t s, T* out) {
-    T acc[B];
-    for (int b = 0; b < B; ++b) acc[b] = T(0);
+// y[b][i] y[b][i]) for the nb (1 .. Qr_Block) columns y[b] of stride s.
+// Each sum is taken from 0 in the order of i, as one taken alone; four of
+// them at once, in registers, so that their additions overlap (a column
+// short of four repeats the last, its sum not kept).
+template <class T>
+void Column_Sums(int nb, const T* x, const T* const* y, int len, std::ptrdiff_t s, T* out) {
+    static_assert(Qr_Block == 4);
+    const T* y0 = y[0];
+    const T* y1 = y[nb > 1 ? 1 : 0];
+    const T* y2 = y[nb > 2 ? 2 : 0];
+    const T* y3 = y[nb > 3 ? 3 : 0];
+    T a0 = T(0), a1 = T(0), a2 = T(0), a3 = T(0);
     if (x == nullptr) {
-        for (int i = 0; i < len; ++i)
-            for (int b = 0; b < B; ++b) {
-                const T v = y[b][i * s];
-                acc[b] += v * v;
-            }
+        for (int i = 0; i < len; ++i) {
+            const std::ptrdiff_t k = i * s;
+            const T v0 = y0[k], v1 = y1[k], v2 = y2[k], v3 = y3[k];
+            a0 += v0 * v0;
+            a1 += v1 * v1;
+            a2 += v2 * v2;
+            a3 += v3 * v3;
+        }
     } else if (s == 1) {
         for (int i = 0; i < len; ++i) {
             const T v = x[i];
-            for (int b = 0; b < B; ++b) acc[b] += v * y[b][i];
+            a0 += v * y0[i];
+            a1 += v * y1[i];
+            a2 += v * y2[i];
+            a3 += v * y3[i];
         }
     } else {
         for (int i = 0; i < len; ++i) {
-            const T v = x[i * s];
-            for (int b = 0; b < B; ++b) acc[b] += v * y[b][i * s];
+            const std::ptrdiff_t k = i * s;
+            const T v = x[k];
+            a0 += v * y0[k];
+            a1 += v * y1[k];
+            a2 += v * y2[k];
+            a3 += v * y3[k];
         }
     }
-    for (int b = 0; b < B; ++b) out[b] = acc[b];
-}
-
-// Column_Sums for nb (1 .. Qr_Block) columns.
-template <class T>
-void Column_Sums_Of(int nb, const T* x, const T* const* y, int len, std::ptrdiff_t s, T* out) {
-    switch (nb) {
-    case 4: return Column_Sums<T, 4>(x, y, len, s, out);
-    case 3: return Column_Sums<T, 3>(x, y, len, s, out);
-    case 2: return Column_Sums<T, 2>(x, y, len, s, out);
-    default: return Column_Sums<T, 1>(x, y, len, s, out);
-    }
+    out[0] = a0;
+    if (nb > 1) out[1] = a1;
+    if (nb > 2) out[2] = a2;
+    if (nb > 3) out[3] = a3;
 }
 
 // A P = Q R by Householder reflections, with optional column pivoting.
@@ -103,7 +110,7 @@ void QR_Factorize(int m, int n, Mat_View<T> a, bool pivot, Vec_View<int32_t> ipv
     for (int j0 = 1; j0 <= n; j0 += Qr_Block) {
         const int nb = std::min(Qr_Block, n - j0 + 1);
         for (int b = 0; b < nb; ++b) ptrs[b] = m >= 1 ? col(j0 + b, 1) : nullptr;
-        if (m >= 1) Column_Sums_Of<T>(nb, nullptr, ptrs, m, rs, sums);
+        if (m >= 1) Column_Sums<T>(nb, nullptr, ptrs, m, rs, sums);
         for (int b = 0; b < nb; ++b) {
             const int j = j0 + b;
             acnorm(j) = m >= 1 ? std::sqrt(sums[b]) : T(0);
@@ -132,6 +139,9 @@ void QR_Factorize(int m, int n, Mat_View<T> a, bool pivot, Vec_View<int32_t> ipv
         if (ajnorm != T(0)) {
             if (aj[0] < T(0)) ajnorm = -ajnorm;
             if (rs == 1) {
+#ifdef _OPENMP
+#pragma omp simd
+#endif
                 for (int i = 0; i < len; ++i) aj[i] = aj[i] / ajnorm;
             } else {
                 for (int i = 0; i < len; ++i) aj[i * rs] = aj[i * rs] / ajnorm;
@@ -143,12 +153,15 @@ void QR_Factorize(int m, int n, Mat_View<T> a, bool pivot, Vec_View<int32_t> ipv
             for (int k0 = j + 1; k0 <= n; k0 += Qr_Block) {
                 const int nb = std::min(Qr_Block, n - k0 + 1);
                 for (int b = 0; b < nb; ++b) ptrs[b] = col(k0 + b, j);
-                Column_Sums_Of<T>(nb, aj, ptrs, len, rs, sums);
+                Column_Sums<T>(nb, aj, ptrs, len, rs, sums);
                 for (int b = 0; b < nb; ++b) {
                     const int k = k0 + b;
                     T* ak = ptrs[b];
                     const T temp = sums[b] / aj[0];
                     if (rs == 1) {
+#ifdef _OPENMP
+#pragma omp simd
+#endif
                         for (int i = 0; i < len; ++i) ak[i] = ak[i] - temp * aj[i];
                     } else {
                         for (int i = 0; i < len; ++i) ak[i * rs] = ak[i * rs] - temp * aj[i * rs];
@@ -371,7 +384,17 @@ void LM_Core(Model&& model, int m, int n, Vec_View<T> x, Vec_View<T> fvec, T fto
             call(x, tmp, 2);
             x(j) = temp;
             if (iflag < 0) break;
-            for (int i = 1; i <= m; ++i) fjac(i, j) = (tmp(i) - fvec(i)) / h;
+            if (fjac.row_stride() == 1 && fvec.stride() == 1) {
+                T* col = &fjac(1, j);
+                const T* t = &tmp(1);
+                const T* f = &fvec(1);
+#ifdef _OPENMP
+#pragma omp simd
+#endif
+                for (int i = 0; i < m; ++i) col[i] = (t[i] - f[i]) / h;
+            } else {
+                for (int i = 1; i <= m; ++i) fjac(i, j) = (tmp(i) - fvec(i)) / h;
+            }
         }
         nfev += n;
         if (iflag < 0) return terminate();
@@ -394,7 +417,16 @@ void LM_Core(Model&& model, int m, int n, Vec_View<T> x, Vec_View<T> fvec, T fto
                 T sum = T(0);
                 for (int i = j; i <= m; ++i) sum += fjac(i, j) * wa4(i);
                 const T temp = -sum / fjac(j, j);
-                for (int i = j; i <= m; ++i) wa4(i) = wa4(i) + fjac(i, j) * temp;
+                if (fjac.row_stride() == 1) {
+                    const T* col = &fjac(j, j);
+                    T* w = &wa4(j);
+#ifdef _OPENMP
+#pragma omp simd
+#endif
+                    for (int i = 0; i <= m - j; ++i) w[i] = w[i] + col[i] * temp;
+                } else {
+                    for (int i = j; i <= m; ++i) wa4(i) = wa4(i) + fjac(i, j) * temp;
+                }
             }
             fjac(j, j) = wa1(j);
             qtf(j) = wa4(j);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/vtlo_arrays.h"
@@ -323,11 +324,14 @@ void LM_Parameter(int n, Mat_View<T> r, Vec_View<const int32_t> ipvt, Vec_View<c
 
 // The minimiser. model(m, n, Vec_View<const T> x, Vec_View<T> fvec, int& iflag).
 // nfactor (optional) receives the number of QR factorisations made, so a
-// caller can tell whether fjac and ipvt hold one.
-template <class T, class Model>
+// caller can tell whether fjac and ipvt hold one. columns (optional, a
+// callable as LM_Columns of vtlo_optimization_lsq.h describes it, over T)
+// gives the Jacobian's columns at once in place of the model's calls with
+// iflag 2, the same numbers.
+template <class T, class Model, class Columns = std::nullptr_t>
 void LM_Core(Model&& model, int m, int n, Vec_View<T> x, Vec_View<T> fvec, T ftol, T xtol, T gtol, int maxfev,
              T epsfcn, int mode, T factor, int nprint, int& info, int& nfev, Mat_View<T> fjac, Vec_View<int32_t> ipvt,
-             int* nfactor = nullptr) {
+             int* nfactor = nullptr, const Columns* columns = nullptr) {
     const T epsmch = std::numeric_limits<T>::epsilon();
     const T p1 = T(0.1), p5 = T(0.5), p25 = T(0.25), p75 = T(0.75), p0001 = T(1.0e-4), one = T(1);
     info = 0;
@@ -374,26 +378,47 @@ void LM_Core(Model&& model, int m, int n, Vec_View<T> x, Vec_View<T> fvec, T fto
     int iter = 1;
     const T eps = std::sqrt(std::max(epsfcn, epsmch));
     for (;;) {
-        // Forward-difference Jacobian.
+        // Forward-difference Jacobian: column j = (f(x + h e(j)) - f(x)) / h.
         iflag = 2;
-        for (int j = 1; j <= n; ++j) {
-            const T temp = x(j);
-            T h = eps * std::fabs(temp);
-            if (h == T(0)) h = eps;
-            x(j) = temp + h;
-            call(x, tmp, 2);
-            x(j) = temp;
-            if (iflag < 0) break;
-            if (fjac.row_stride() == 1 && fvec.stride() == 1) {
+        // t: the residuals at x + h e(j), of stride ts
+        auto difference = [&](int j, const T* t, std::ptrdiff_t ts, T h) {
+            if (fjac.row_stride() == 1 && fvec.stride() == 1 && ts == 1) {
                 T* col = &fjac(1, j);
-                const T* t = &tmp(1);
                 const T* f = &fvec(1);
 #ifdef _OPENMP
 #pragma omp simd
 #endif
                 for (int i = 0; i < m; ++i) col[i] = (t[i] - f[i]) / h;
             } else {
-                for (int i = 1; i <= m; ++i) fjac(i, j) = (tmp(i) - fvec(i)) / h;
+                for (int i = 1; i <= m; ++i) fjac(i, j) = (t[(i - 1) * ts] - fvec(i)) / h;
+            }
+        };
+        bool at_once = false;
+        if constexpr (!std::is_same_v<Columns, std::nullptr_t>) at_once = columns && *columns;
+        if (at_once) {
+            if constexpr (!std::is_same_v<Columns, std::nullptr_t>) {
+                // the model's residuals at every x + h e(j) into column j,
+                // then the differences of the columns it gave
+                std::vector<T> hs(static_cast<std::size_t>(n));
+                for (int j = 1; j <= n; ++j) {
+                    T h = eps * std::fabs(x(j));
+                    if (h == T(0)) h = eps;
+                    hs[static_cast<std::size_t>(j - 1)] = h;
+                }
+                const int done = (*columns)(m, n, Vec_View<const T>(x), Vec_View<const T>(hs), fjac, iflag);
+                for (int j = 1; j <= std::min(done, n); ++j)
+                    difference(j, &fjac(1, j), fjac.row_stride(), hs[static_cast<std::size_t>(j - 1)]);
+            }
+        } else {
+            for (int j = 1; j <= n; ++j) {
+                const T temp = x(j);
+                T h = eps * std::fabs(temp);
+                if (h == T(0)) h = eps;
+                x(j) = temp + h;
+                call(x, tmp, 2);
+                x(j) = temp;
+                if (iflag < 0) break;
+                difference(j, &tmp(1), 1, h);
             }
         }
         nfev += n;

@@ -138,15 +138,15 @@ std::size_t Phase_Base(int32_t p) {
 }
 
 // What the predictions of one evaluation share, taken once: the geometry,
-// the wavelength, the circle offsets, the detector, and the propagation
-// vectors of every phase, from the state vector (the phase's values while
-// fixed).
+// the wavelength, the circle offsets, the detector, the working UB matrices
+// and the propagation vectors of every phase, from the state vector (the
+// phase's values while fixed).
 struct Prediction_Frame {
     bool four_circle = false;
     float wave = 0, chi_off = 0, ome_off = 0;
-    const DIFFRACTOMETER_TYPE* instr = nullptr;
     int32_t ipsd = 0;
     float d = 0, ox = 0, oz = 0;  // distance + offset y; offsets x and z
+    std::array<std::array<Mat3, Tunor_Max_Twins>, Tunor_Max_Phases> ub{};
     std::array<int32_t, Tunor_Max_Phases> nkv{};
     std::array<std::array<Vec3, Tunor_Max_Kv>, Tunor_Max_Phases> kv{};
 };
@@ -158,8 +158,8 @@ Prediction_Frame Frame_Of(bool four_circle) {
     f.wave = Current_Instrm.wave;
     f.chi_off = v.size() > 5 ? v[5] : 0.0f;
     f.ome_off = v.size() > 4 ? v[4] : 0.0f;
-    f.instr = &Current_Instrm;
     f.ipsd = Current_Instrm.ipsd;
+    f.ub = Tunor_Twin_UB;
     f.d = Current_Instrm.dist + Current_Instrm.det_offsets[1];
     f.ox = Current_Instrm.det_offsets[0];
     f.oz = Current_Instrm.det_offsets[2];
@@ -226,7 +226,7 @@ Angle_Inputs Inputs_Of(const Prediction_Frame& f) {
     in.wave = f.wave;
     in.chi_off = f.four_circle ? f.chi_off : 0.0f;
     in.nphases = Tunor_Nphases;
-    in.ub = Tunor_Twin_UB;
+    in.ub = f.ub;
     in.nkv = f.nkv;
     in.kv = f.kv;
     return in;
@@ -252,7 +252,7 @@ bool Predict_One(const Prediction_Frame& f, const Tunor_Reflection& r, const Ref
         } else {
             const int32_t p = std::min(std::max(r.phase, 1), Tunor_Max_Phases);
             const int32_t t = std::min(std::max(r.twin, 1), Tunor_Max_Twins);
-            Mat3 ub = Tunor_Twin_UB[p - 1][t - 1];
+            Mat3 ub = f.ub[p - 1][t - 1];
             if (f.four_circle) {
                 const float chi_arg = r.ang[2] + f.chi_off;
                 if (!(work.has_chi && Same(work.chi_arg, chi_arg))) {
@@ -323,35 +323,118 @@ bool Predict_One(const Prediction_Frame& f, const Tunor_Reflection& r, const Ref
     return work.reached;
 }
 
-// The prediction of reflections 1 .. Tunor_Nref into Tunor_Spot_Calc.
-void Predict_Each(bool four_circle) {
+// The residuals of a reflection from its spot: 4 dx, 4 dz and 4 domega into
+// out(1..3), and the terms of its distances into terms (when not null).
+template <class Out>
+void Residuals_Of(const Tunor_Reflection& r, const std::array<float, 3>& c, Out out, std::array<float, 3>* terms) {
+    const float dx = r.x - c[0], dz = r.z - c[1], dw = r.ang[1] - c[2];
+    const float d2 = dx * dx + dz * dz;
+    out(1) = 4.0f * dx;
+    out(2) = 4.0f * dz;
+    out(3) = 4.0f * dw;
+    if (terms) *terms = {std::sqrt(d2), std::fabs(dw), std::sqrt(d2 + dw * dw)};
+}
+
+// Where the residuals of a prediction go: the first k reflections' into
+// fvec, their distance terms into Distance_Terms when `terms`.
+struct Residual_Target {
+    Vec_View<float> fvec;
+    int32_t k = 0;
+    bool terms = false;
+};
+
+// Both memos sized to the reflections (a memo of another number of
+// reflections holds nothing of these).
+void Size_Memos() {
     const std::size_t n = static_cast<std::size_t>(std::max(Tunor_Nref, 0));
-    if (Tunor_Spot_Calc.size() < Tunor_Reflections.size()) Tunor_Spot_Calc.resize(Tunor_Reflections.size());
-    // a memo of another number of reflections holds nothing of these
     for (Memo_Set* m : {&Work_Memo, &Kept.memo})
         if (m->entries.size() != n) *m = Memo_Set{Angle_Inputs(), std::vector<Reflection_Memo>(n)};
+}
+
+// The prediction of reflections 1 .. Tunor_Nref into Tunor_Spot_Calc, and
+// with a target their residuals.
+void Predict_Each(bool four_circle, const Residual_Target* target = nullptr) {
+    if (Tunor_Spot_Calc.size() < Tunor_Reflections.size()) Tunor_Spot_Calc.resize(Tunor_Reflections.size());
+    Size_Memos();
     const Prediction_Frame f = Frame_Of(four_circle);
     const Angle_Inputs in = Inputs_Of(f);
     const bool work_same = Same_Inputs(Work_Memo.inputs, in), kept_same = Same_Inputs(Kept.memo.inputs, in);
     Work_Memo.inputs = in;
     const int32_t nref = Tunor_Nref;
-    const int team = Tunor_Team(static_cast<double>(nref) * Tunor_Predict_Ns);
+    const int32_t kres = target ? target->k : 0;
+    if (target && target->terms && Distance_Terms.size() < static_cast<std::size_t>(std::max(kres, 0)))
+        Distance_Terms.resize(static_cast<std::size_t>(kres));
+    const int team = Tunor_Team(static_cast<double>(nref) * (Tunor_Predict_Ns + Residual_Ns));
     int32_t bad = 0;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1) reduction(+ : bad)
+#pragma omp parallel for schedule(dynamic, Tunor_Chunk) num_threads(team) if (team > 1) reduction(+ : bad)
 #endif
     for (int32_t i = 0; i < nref; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
-        bad += !Predict_One(f, Tunor_Reflections[k], Kept.memo.entries[k], kept_same, Work_Memo.entries[k], work_same,
-                            Tunor_Spot_Calc[k]);
+        const Tunor_Reflection& r = Tunor_Reflections[k];
+        bad += !Predict_One(f, r, Kept.memo.entries[k], kept_same, Work_Memo.entries[k], work_same, Tunor_Spot_Calc[k]);
+        if (i < kres)
+            Residuals_Of(r, Tunor_Spot_Calc[k], [&](int c) -> float& { return target->fvec(3 * i + c); },
+                         target->terms ? &Distance_Terms[k] : nullptr);
     }
     Tunor_Unreachable = bad;
 }
 
+// The geometry of the job: true when it predicts ("nb" or "4c").
+bool Predicting(bool& four_circle) {
+    four_circle = Tunor_Geom == "4c";
+    return four_circle || Tunor_Geom == "nb";
+}
+
 void Predict_All() {
-    const bool fc = Tunor_Geom == "4c";
-    if (!fc && Tunor_Geom != "nb") return;
-    Predict_Each(fc);
+    bool fc = false;
+    if (Predicting(fc)) Predict_Each(fc);
+}
+
+// The residuals of the first min(m / 3, Tunor_Nref) reflections from
+// Tunor_Spot_Calc into fvec, 0 for the rest; with sums, the sums of their
+// distance terms in the reflections' order.
+void Fill_Residuals(int32_t m, Vec_View<float> fvec, double* sums, bool predicted_with_terms) {
+    const int32_t k = std::min(m / Tunor_Components, Tunor_Nref);
+    if (!predicted_with_terms) {
+        if (sums && Distance_Terms.size() < static_cast<std::size_t>(std::max(k, 0)))
+            Distance_Terms.resize(static_cast<std::size_t>(k));
+        for (int32_t i = 0; i < k; ++i)
+            Residuals_Of(Tunor_Reflections[static_cast<std::size_t>(i)], Tunor_Spot_Calc[static_cast<std::size_t>(i)],
+                         [&](int c) -> float& { return fvec(3 * i + c); },
+                         sums ? &Distance_Terms[static_cast<std::size_t>(i)] : nullptr);
+    }
+    if (sums) {
+        for (int32_t i = 0; i < k; ++i) {
+            const std::array<float, 3>& t = Distance_Terms[static_cast<std::size_t>(i)];
+            sums[0] += t[0];
+            sums[1] += t[1];
+            sums[2] += t[2];
+        }
+    }
+    for (int32_t i = Tunor_Components * k + 1; i <= m; ++i) fvec(i) = 0.0f;
+}
+
+// The state vector as Saved_State holds it, in the instrument and the UB
+// matrices too, and its predictions (kept ones copied, else made and kept).
+void Restore_Saved_State() {
+    Tunor_State = Saved_State;
+    State_To_Instrument();
+    Build_Cells_And_UB();
+    if (Kept.valid && Kept.value == Tunor_State.value) {
+        Tunor_Spot_Calc = Kept.spots;
+        Tunor_Unreachable = Kept.unreachable;
+        return;
+    }
+    Predict_All();
+    Keep_Prediction();
+}
+
+// A trial cell the library refuses: the first one of a fit is said at its end.
+void Note_Refused(int32_t refused) {
+    if (Tunor_Refused_Phase != 0) return;
+    Tunor_Refused_Phase = refused;
+    Tunor_Refused_Msg = std::string(Trim_Right(Lib_Error.msg));
 }
 
 }  // namespace
@@ -456,62 +539,24 @@ void Tunor_Cost(int32_t m, int32_t, Vec_View<const float> x, Vec_View<float> fve
     Unpack_Free(x);
     State_To_Instrument();
     const int32_t refused = Build_Cells_And_UB();
-    auto restore = [&]() {
-        Tunor_State = Saved_State;
-        State_To_Instrument();
-        Build_Cells_And_UB();
-        if (Kept.valid && Kept.value == Tunor_State.value) {
-            Tunor_Spot_Calc = Kept.spots;
-            Tunor_Unreachable = Kept.unreachable;
-            return;
-        }
-        Predict_All();
-        Keep_Prediction();
-    };
-    // The residuals of every reflection, each into its own slots, and the
-    // terms of its distances; the sums of the terms in the reflections' order.
-    auto fill = [&](double* sd, double* sw, double* s) {
-        const int32_t k = std::min(m / Tunor_Components, Tunor_Nref);
-        if (sd && Distance_Terms.size() < static_cast<std::size_t>(std::max(k, 0)))
-            Distance_Terms.resize(static_cast<std::size_t>(k));
-        const int team = Tunor_Team(static_cast<double>(k) * Residual_Ns);
-#ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-#endif
-        for (int32_t i = 0; i < k; ++i) {
-            const Tunor_Reflection& r = Tunor_Reflections[static_cast<std::size_t>(i)];
-            const std::array<float, 3>& c = Tunor_Spot_Calc[static_cast<std::size_t>(i)];
-            const float dx = r.x - c[0], dz = r.z - c[1], dw = r.ang[1] - c[2];
-            const float d2 = dx * dx + dz * dz;
-            fvec(3 * i + 1) = 4.0f * dx;
-            fvec(3 * i + 2) = 4.0f * dz;
-            fvec(3 * i + 3) = 4.0f * dw;
-            if (sd) Distance_Terms[static_cast<std::size_t>(i)] = {std::sqrt(d2), std::fabs(dw), std::sqrt(d2 + dw * dw)};
-        }
-        if (sd) {
-            for (int32_t i = 0; i < k; ++i) {
-                const std::array<float, 3>& t = Distance_Terms[static_cast<std::size_t>(i)];
-                *sd += t[0];
-                *sw += t[1];
-                *s += t[2];
-            }
-        }
-        for (int32_t i = Tunor_Components * k + 1; i <= m; ++i) fvec(i) = 0.0f;
-    };
     if (refused != 0) {
         // A trial cell the library refuses: the fit ends at its last accepted point.
-        if (Tunor_Refused_Phase == 0) {
-            Tunor_Refused_Phase = refused;
-            Tunor_Refused_Msg = std::string(Trim_Right(Lib_Error.msg));
-        }
-        restore();
-        fill(nullptr, nullptr, nullptr);
+        Note_Refused(refused);
+        Restore_Saved_State();
+        Fill_Residuals(m, fvec, nullptr, false);
         iflag = -1;
         return;
     }
-    Predict_All();
-    double sd = 0, sw = 0, s = 0;
-    fill(&sd, &sw, &s);
+    // the predictions with their residuals and distance terms, then the sums
+    double sums[3] = {0, 0, 0};
+    bool fc = false;
+    const bool predicting = Predicting(fc);
+    if (predicting) {
+        const Residual_Target target{fvec, std::min(m / Tunor_Components, Tunor_Nref), true};
+        Predict_Each(fc, &target);
+    }
+    Fill_Residuals(m, fvec, sums, predicting);
+    const double sd = sums[0], sw = sums[1], s = sums[2];
     const float nref = static_cast<float>(std::max(Tunor_Nref, 1));
     const float mean = static_cast<float>(s) / nref;
     if (iflag == 1 && mean < Best_Distance) {
@@ -533,7 +578,90 @@ void Tunor_Cost(int32_t m, int32_t, Vec_View<const float> x, Vec_View<float> fve
         Keep_Prediction();
         return;
     }
-    if (iflag == 1 || iflag == 2) restore();
+    if (iflag == 1 || iflag == 2) Restore_Saved_State();
+}
+
+int32_t Tunor_Cost_Points(int32_t m, int32_t n, Vec_View<const float> x, const std::vector<Trial_Point>& points,
+                          Mat_View<float> out, int32_t& iflag) {
+    const int32_t npts = static_cast<int32_t>(points.size());
+    bool fc = false;
+    if (!Predicting(fc) || m < 0) {
+        // nothing is predicted: the calls themselves, one after the other
+        std::vector<float> xk(x.to_vector()), f(static_cast<std::size_t>(std::max(m, 0)));
+        for (int32_t k = 0; k < npts; ++k) {
+            const std::vector<float> keep = xk;
+            xk[static_cast<std::size_t>(points[k].j - 1)] = points[k].value;
+            int32_t flag = 2;
+            Tunor_Cost(m, n, Vec_View<const float>(xk), Vec_View<float>(f), flag);
+            xk = keep;
+            if (flag < 0) {
+                iflag = flag;
+                return k;
+            }
+            for (int32_t i = 1; i <= m; ++i) out(i, k + 1) = f[static_cast<std::size_t>(i - 1)];
+        }
+        return npts;
+    }
+    // Each call would start from the state the one before it restored: the
+    // state now. Its trial values, instrument and UB matrices into a frame,
+    // in the points' order, up to a point whose trial cell is refused.
+    const LM_State_Vector before = Tunor_State;
+    std::vector<Prediction_Frame> frames;
+    frames.reserve(points.size());
+    std::vector<float> xk(x.to_vector());
+    int32_t done = npts;
+    for (int32_t k = 0; k < npts; ++k) {
+        ++Tunor_Evaluations;
+        Tunor_State = before;
+        const float keep = xk[static_cast<std::size_t>(points[k].j - 1)];
+        xk[static_cast<std::size_t>(points[k].j - 1)] = points[k].value;
+        Unpack_Free(Vec_View<const float>(xk));
+        xk[static_cast<std::size_t>(points[k].j - 1)] = keep;
+        State_To_Instrument();
+        const int32_t refused = Build_Cells_And_UB();
+        if (refused != 0) {
+            Note_Refused(refused);
+            done = k;
+            break;
+        }
+        frames.push_back(Frame_Of(fc));
+    }
+    Saved_State = before;
+    Restore_Saved_State();
+    // The predictions and residuals of every point, reflection by
+    // reflection on the run's team, each into its own element of out.
+    Size_Memos();
+    std::vector<char> kept_same(frames.size());
+    for (std::size_t k = 0; k < frames.size(); ++k) kept_same[k] = Same_Inputs(Kept.memo.inputs, Inputs_Of(frames[k]));
+    const int64_t nref = Tunor_Nref, kres = std::min(m / Tunor_Components, Tunor_Nref);
+    const int64_t total = static_cast<int64_t>(done) * nref;
+    const int team = Tunor_Team(static_cast<double>(total) * (Tunor_Predict_Ns + Residual_Ns));
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, Tunor_Chunk) num_threads(team) if (team > 1)
+#endif
+    for (int64_t t = 0; t < total; ++t) {
+        const int32_t k = static_cast<int32_t>(t / nref);
+        const std::size_t i = static_cast<std::size_t>(t % nref);
+        Reflection_Memo scratch;
+        std::array<float, 3> spot;
+        const Tunor_Reflection& r = Tunor_Reflections[i];
+        Predict_One(frames[static_cast<std::size_t>(k)], r, Kept.memo.entries[i], kept_same[static_cast<std::size_t>(k)],
+                    scratch, false, spot);
+        if (static_cast<int64_t>(i) < kres)
+            Residuals_Of(r, spot, [&](int c) -> float& { return out(3 * static_cast<int32_t>(i) + c, k + 1); },
+                         nullptr);
+    }
+    for (int32_t k = 1; k <= done; ++k)
+        for (int32_t i = Tunor_Components * static_cast<int32_t>(kres) + 1; i <= m; ++i) out(i, k) = 0.0f;
+    if (done < npts) iflag = -1;
+    return done;
+}
+
+int32_t Tunor_Cost_Columns(int32_t m, int32_t n, Vec_View<const float> x, Vec_View<const float> h,
+                           Mat_View<float> fjac, int32_t& iflag) {
+    std::vector<Trial_Point> points;
+    for (int32_t j = 1; j <= n; ++j) points.push_back({j, x(j) + h(j)});
+    return Tunor_Cost_Points(m, n, x, points, fjac, iflag);
 }
 
 }  // namespace vtlo

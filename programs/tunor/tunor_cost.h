@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/tunor/tunor_records.h"
@@ -48,6 +49,25 @@ inline constexpr int32_t Tunor_Components = 3;
 // The cost routine of LM_DIF: m = Tunor_Components residuals a reflection,
 // reflection by reflection.
 void Tunor_Cost(int32_t m, int32_t n, Vec_View<const float> x, Vec_View<float> fvec, int32_t& iflag);
+// A trial point: the current point with its element j (from 1) set to value.
+struct Trial_Point {
+    int32_t j = 0;
+    float value = 0.0f;
+};
+
+// The residuals at several trial points at once, those of point k into
+// column k (from 1) of out, each as Tunor_Cost with iflag 2 gives them at
+// that point, and the records left as those calls in turn would leave them
+// (evaluations counted, the state vector restored, the first refused cell
+// noted). A point whose trial cell is refused ends them there: iflag -1,
+// its column and the later ones left as they are; returns the number of
+// points evaluated before it (all of them when none).
+int32_t Tunor_Cost_Points(int32_t m, int32_t n, Vec_View<const float> x, const std::vector<Trial_Point>& points,
+                          Mat_View<float> out, int32_t& iflag);
+// The forward-difference columns of LM_DIF at once (LM_Columns): the
+// residuals at x + h(j) e(j) into column j of fjac.
+int32_t Tunor_Cost_Columns(int32_t m, int32_t n, Vec_View<const float> x, Vec_View<const float> h,
+                           Mat_View<float> fjac, int32_t& iflag);
 // Build_Cells_And_UB, then the prediction of every reflection.
 void Predict_Spots();
 void Predict_Spots_4C();

@@ -100,28 +100,29 @@ void Find_Undetermined() {
     // differ by a share of up to 1e-3 at the fit's own step, is then 1e3
     // times smaller, and the differences' own error stays below 1e-4 of them.
     const float eps = 16.0f * std::sqrt(std::numeric_limits<float>::epsilon());
-    // The cost at both steps of every column first, in the columns' order
-    // (the fit's model works on one thread's records), then each column's
-    // differences and the products of the columns on the run's team, each
-    // sum by one thread in the order of the residuals.
+    // The cost at both steps of every column, all at once (Tunor_Cost_Points:
+    // as many calls in turn, up to one whose trial cell is refused), then
+    // each column's differences and the products of the columns on the
+    // run's team, each sum by one thread in the order of the residuals.
     const std::size_t nn = static_cast<std::size_t>(n);
-    std::vector<std::vector<float>> fp(nn), fm(nn);
+    std::vector<Trial_Point> points;
     std::vector<double> step(nn);
     for (int32_t k = 0; k < n; ++k) {
-        const std::size_t kk = static_cast<std::size_t>(k);
-        float& xk = x[kk];
-        const float start = xk;
+        const float start = x[static_cast<std::size_t>(k)];
         float h = eps * std::fabs(start);
         if (h == 0.0f) h = eps;
         const float up = start + h, down = start - h;
-        fp[kk].resize(mm);
-        fm[kk].resize(mm);
-        xk = up;
-        const bool ok = cost(fp[kk]) && (xk = down, cost(fm[kk]));
-        xk = start;
-        if (!ok) return put_back();
-        step[kk] = static_cast<double>(up) - static_cast<double>(down);
+        points.push_back({k + 1, up});
+        points.push_back({k + 1, down});
+        step[static_cast<std::size_t>(k)] = static_cast<double>(up) - static_cast<double>(down);
     }
+    std::vector<float> at(mm * points.size());
+    int32_t iflag = 2;
+    const Mat_View<float> steps(at.data(), m, 2 * n, 1, m);
+    if (Tunor_Cost_Points(m, n, Vec_View<const float>(x), points, steps, iflag) < 2 * n) return put_back();
+    // the residuals at the step up and at the step down of column k
+    auto fp = [&](std::size_t k) { return at.data() + (2 * k) * mm; };
+    auto fm = [&](std::size_t k) { return at.data() + (2 * k + 1) * mm; };
     put_back();
     std::vector<std::vector<double>> col(nn, std::vector<double>(mm, 0.0));
     const double work = static_cast<double>(n) * static_cast<double>(mm) * Column_Ns;
@@ -135,13 +136,13 @@ void Find_Undetermined() {
         // rounding do not, and count as no dependence
         double apart = 0.0, together = 0.0;
         for (std::size_t i = 0; i < mm; ++i) {
-            const double a = static_cast<double>(fp[kk][i]) - f0[i], b = static_cast<double>(f0[i]) - fm[kk][i];
+            const double a = static_cast<double>(fp(kk)[i]) - f0[i], b = static_cast<double>(f0[i]) - fm(kk)[i];
             apart += (a - b) * (a - b);
             together += (a + b) * (a + b);
         }
         if (!(apart <= 0.25 * together)) continue;
         std::vector<double>& c = col[kk];
-        for (std::size_t i = 0; i < mm; ++i) c[i] = (static_cast<double>(fp[kk][i]) - fm[kk][i]) / step[kk];
+        for (std::size_t i = 0; i < mm; ++i) c[i] = (static_cast<double>(fp(kk)[i]) - fm(kk)[i]) / step[kk];
     }
     Matrix<double> c(n, n, 0.0);
     const int team_products = Tunor_Team(work * static_cast<double>(n) / 2.0);
@@ -169,8 +170,9 @@ void Tunor_Fit(float& chi2, std::string& info_text) {
         const std::vector<int32_t> entries = Fitted_Entries();
         CURVATURE_MATRIX = Matrix<float>();
         Clear_Error();
+        const LM_Columns columns(Tunor_Cost_Columns);
         LM_DIF(LM_Model(Tunor_Cost), Tunor_Nref, Tunor_Cond, Tunor_State, chi2, info_text, {}, nullptr,
-               Tunor_Components);
+               Tunor_Components, &columns);
         const int32_t n = static_cast<int32_t>(entries.size());
         if (n == 0 || CURVATURE_MATRIX.rows() != n || CURVATURE_MATRIX.cols() != n) break;
         Matrix<double> c(n, n, 0.0);

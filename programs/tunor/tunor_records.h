@@ -110,6 +110,8 @@ void Unpack_Free(Vec_View<const float> x);
 // run judges the team once, from the work of the series (Set_Tunor_Series),
 // and every region of the series takes it. Outside a series a region is
 // judged by its own work.
+// Reflections a thread takes at a time in those regions.
+inline constexpr int Tunor_Chunk = 256;
 void Set_Tunor_Series(double work_ns);  // work of the series in nanoseconds of one thread; 0 ends it
 int Tunor_Team(double region_work_ns);   // the team of one region over the Tunor_Nref reflections
 

@@ -609,6 +609,102 @@ TEST(TunorCost, EvaluationsTakenAgainAreThoseMadeAfresh) {
     }
 }
 
+// The residuals at several trial points at once are those of the calls of
+// the cost in turn, and the records are left as those calls leave them:
+// every column of the forward differences, and points up to one whose
+// trial cell the library refuses (alpha 180: a cell of no volume), whose
+// column and the later ones stay as they were.
+TEST(TunorCost, PointsAtOnceAreTheCallsInTurn) {
+    Files f;
+    ASSERT_EQ(Parse(Base_Job(f) + "VARY wave\nVARY offset_x\nVARY alpha_1\nVARY beta_1\nVARY phiz_1_1\n"), "");
+    Predict_From_Job();
+    std::vector<float> x0;
+    for (int32_t i = 0; i < Tunor_State.n_par; ++i)
+        if (Tunor_State.code[i] != 0) x0.push_back(Tunor_State.value[i]);
+    const int32_t n = static_cast<int32_t>(x0.size()), m = Tunor_Components * Tunor_Nref + 2;
+    const LM_State_Vector start = Tunor_State;
+    struct Case {
+        const char* what;
+        std::vector<Trial_Point> points;
+        int32_t done;
+    };
+    std::vector<Trial_Point> every;
+    for (int32_t j = 1; j <= n; ++j) every.push_back({j, x0[j - 1] * 1.001f + 1.0e-3f});
+    const std::vector<Case> cases = {
+        {"every column", every, n},
+        {"a refused cell third", {{1, 1.21f}, {2, 0.75f}, {3, 180.0f}, {4, 91.0f}, {5, 3.0f}}, 2},
+        {"a refused cell first", {{3, 180.0f}, {1, 1.21f}}, 0},
+    };
+    struct Records {
+        std::vector<std::vector<float>> columns;
+        int32_t iflag, done, evaluations, refused;
+        std::string refused_msg, error;
+        std::vector<float> value, saved;
+        std::array<float, 4> instrument;
+        std::vector<std::array<float, 3>> spots;
+        int32_t unreachable;
+        bool operator==(const Records&) const = default;
+    };
+    auto records = [&](std::vector<std::vector<float>> columns, int32_t iflag, int32_t done) {
+        return Records{columns,
+                       iflag,
+                       done,
+                       Tunor_Evaluations,
+                       Tunor_Refused_Phase,
+                       Tunor_Refused_Msg,
+                       std::string(Trim_Right(Lib_Error.msg)),
+                       Tunor_State.value,
+                       Saved_State.value,
+                       {Current_Instrm.wave, Current_Instrm.det_offsets[0], Current_Instrm.ang_offsets[1],
+                        Current_Instrm.ang_offsets[4]},
+                       std::vector<std::array<float, 3>>(Tunor_Spot_Calc.begin(), Tunor_Spot_Calc.begin() + Tunor_Nref),
+                       Tunor_Unreachable};
+    };
+    // the fit's point, kept, as the driver leaves it before a Jacobian
+    auto stand_at_start = [&]() {
+        Reset_Tunor_Cost();
+        Tunor_State = start;
+        State_To_Instrument();
+        std::vector<float> fv(static_cast<std::size_t>(m));
+        int32_t iflag = 1;
+        std::streambuf* old = std::cout.rdbuf();
+        std::ostringstream screen;
+        std::cout.rdbuf(screen.rdbuf());
+        Tunor_Cost(m, n, Vec_View<const float>(x0), Vec_View<float>(fv), iflag);
+        std::cout.rdbuf(old);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t np = c.points.size();
+        stand_at_start();
+        std::vector<std::vector<float>> one_by_one(np, std::vector<float>(static_cast<std::size_t>(m), -7.0f));
+        int32_t iflag = 2, done = 0;
+        for (std::size_t k = 0; k < np; ++k) {
+            std::vector<float> x = x0, fv(static_cast<std::size_t>(m));
+            x[static_cast<std::size_t>(c.points[k].j - 1)] = c.points[k].value;
+            iflag = 2;
+            Tunor_Cost(m, n, Vec_View<const float>(x), Vec_View<float>(fv), iflag);
+            if (iflag < 0) break;
+            one_by_one[k] = fv;
+            ++done;
+        }
+        const Records want = records(one_by_one, iflag, done);
+        EXPECT_EQ(done, c.done);
+        stand_at_start();
+        std::vector<float> out(np * static_cast<std::size_t>(m), -7.0f);
+        iflag = 2;
+        done = Tunor_Cost_Points(m, n, Vec_View<const float>(x0), c.points,
+                                 Mat_View<float>(out.data(), m, static_cast<int>(np), 1, m), iflag);
+        std::vector<std::vector<float>> at_once;
+        for (std::size_t k = 0; k < np; ++k)
+            at_once.emplace_back(out.begin() + static_cast<std::ptrdiff_t>(k * m),
+                                 out.begin() + static_cast<std::ptrdiff_t>((k + 1) * m));
+        EXPECT_TRUE(records(at_once, iflag, done) == want);
+        EXPECT_EQ(at_once, one_by_one);
+        EXPECT_EQ(Tunor_Refused_Phase, c.done < static_cast<int32_t>(np) ? 1 : 0);
+    }
+}
+
 TEST(TunorCost, OmegaResidualIsTakenModulo360) {
     // A spot observed a turn (or turns) away from its calculated omega is as
     // near as one observed at it: the calculated omega takes the observed turn.

@@ -1,6 +1,7 @@
 // Tunor's records, its state vector and the output of the run.
 #include "programs/tunor/tunor_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -27,7 +28,9 @@ int32_t Tunor_Npar = 0;
 std::ofstream Tunor_Log;
 
 namespace {
-int Series_Team = 0;  // the team of the series in force, 0 when none
+// The series in force: the least work it has (0: no series), the work of
+// its regions so far and the work that follows every one of them.
+double Series_Least = 0.0, Series_Done = 0.0, Series_Tail = 0.0;
 }
 
 void Reset_Tunor_Records() {
@@ -47,7 +50,7 @@ void Reset_Tunor_Records() {
     Tunor_State = LM_State_Vector();
     Tunor_Cond = LM_Conditions();
     Tunor_Npar = 0;
-    Series_Team = 0;
+    Set_Tunor_Series(0.0, 0.0);
 }
 
 void Set_State_Vector_Names() {
@@ -111,13 +114,16 @@ void Unpack_Free(Vec_View<const float> x) {
     }
 }
 
-void Set_Tunor_Series(double work_ns) {
-    Series_Team = work_ns > 0.0 ? Team_Size(Tunor_Nref, work_ns) : 0;
+void Set_Tunor_Series(double least_ns, double tail_ns) {
+    Series_Least = least_ns > 0.0 ? least_ns : 0.0;
+    Series_Done = 0.0;
+    Series_Tail = tail_ns > 0.0 ? tail_ns : 0.0;
 }
 
 int Tunor_Team(double region_work_ns) {
-    if (Series_Team > 0) return Series_Team;
-    return Team_Size(Tunor_Nref, region_work_ns);
+    if (!(Series_Least > 0.0)) return Team_Size(Tunor_Nref, region_work_ns);
+    if (region_work_ns > 0.0) Series_Done += region_work_ns;
+    return Team_Size(Tunor_Nref, std::max(Series_Least, Series_Done + Series_Tail));
 }
 
 void Both(const std::string& text) {

@@ -103,17 +103,19 @@ void Unpack_Free(Vec_View<const float> x);
 // The predictions, the residuals and the rows of the reflection listing are
 // computed reflection by reflection, each into its own slot, on a team of
 // OpenMP threads (runtime/vtlo_threads.h); every record is the same for any
-// number of threads. A fit's regions follow one another at once (one or two
-// for every evaluation of the cost, the driver's work between them a few
-// milliseconds at most), so the team's fixed cost, the spell its idle
+// number of threads. A run's regions follow one another at once (one for
+// every evaluation of the cost or Jacobian, the driver's work between them
+// a few milliseconds at most), so the team's fixed cost, the spell its idle
 // threads spin after the last region, falls once on the whole series: the
-// run judges the team once, from the work of the series (Set_Tunor_Series),
-// and every region of the series takes it. Outside a series a region is
-// judged by its own work.
+// run opens a series with the least work it will have and the work that
+// follows its every region (Set_Tunor_Series; 0 ends it), and every region
+// of the series gets the team of the series' work as far as it is known,
+// the larger of that least work and the work of the regions so far plus the
+// work that follows. Outside a series a region is judged by its own work.
+void Set_Tunor_Series(double least_ns, double tail_ns);
+int Tunor_Team(double region_work_ns);  // the team of one region over the Tunor_Nref reflections
 // Reflections a thread takes at a time in those regions.
 inline constexpr int Tunor_Chunk = 256;
-void Set_Tunor_Series(double work_ns);  // work of the series in nanoseconds of one thread; 0 ends it
-int Tunor_Team(double region_work_ns);   // the team of one region over the Tunor_Nref reflections
 
 // ---- Output of the run: the screen, and the log once it is open ----
 extern std::ofstream Tunor_Log;

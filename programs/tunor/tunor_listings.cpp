@@ -141,7 +141,7 @@ void Write_Reflections(std::ostream& out) {
         const int32_t count = std::min(Listing_Batch, nref - first);
         const int team = Tunor_Team(static_cast<double>(count) * Tunor_Row_Ns);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+#pragma omp parallel for schedule(dynamic, 64) num_threads(team) if (team > 1)
 #endif
         for (int32_t k = 0; k < count; ++k) {
             const Tunor_Reflection& r = Tunor_Reflections[static_cast<std::size_t>(first + k)];

@@ -14,6 +14,14 @@
 // distances. (The distance itself as one residual would leave the minimiser
 // a Jacobian by forward differences of a square root, which is biased near
 // small distances by more than the noise, and the fit would stop short.)
+//
+// The reflections are predicted, and their residuals formed, on the run's
+// team (tunor_records.h), each into its own slot; the sums of the distances
+// are taken in the reflections' order afterwards. An evaluation takes again
+// what an earlier one computed from the same arguments, to the bit (the
+// setting angles of an evaluation that moves only the detector or omega
+// offsets, the circle matrices, the detector's trigonometric terms), so
+// every number is the one the same arithmetic gives, on any team.
 #pragma once
 
 #include <cstdint>

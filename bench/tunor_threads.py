@@ -13,7 +13,7 @@ the medians of their wall and CPU times and the ratios default / one thread
 time; on the large one: less wall time). Compare the ratios of one run only:
 absolute times move with the machine's load.
 
-  /usr/bin/python3 bench/tunor_threads.py [--build build]
+  /usr/bin/python3 bench/tunor_threads.py [--build build] [--small 100] [--large 10000]
 """
 import argparse
 import pathlib
@@ -25,19 +25,18 @@ sys.path.insert(0, str(ROOT / "bench"))
 import thread_runs  # noqa: E402
 import tunor_fit  # noqa: E402
 
-SIZES = ((100, True), (10000, False))
-
-
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", default=str(ROOT / "build"))
+    p.add_argument("--small", type=int, default=100)
+    p.add_argument("--large", type=int, default=10000)
     args = p.parse_args()
     exe = pathlib.Path(args.build).resolve() / "bin" / "Tunor"
     if not exe.exists():
         print(f"  {exe.name} not built ({exe}): no figures")
         return 1
     print("Tunor: the default number of threads against one thread")
-    for n, small in SIZES:
+    for n, small in ((args.small, True), (args.large, False)):
         with tempfile.TemporaryDirectory(prefix="tunor_threads.") as run:
             tunor_fit.job(run, n)
             figures = thread_runs.compare([str(exe), "job.vtl"], run)

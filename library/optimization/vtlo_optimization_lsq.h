@@ -23,10 +23,10 @@
 // before the inversion they judge, so an older error never reads as theirs.
 //
 // The model (and the columns routine, where one is given) is called only
-// from the thread that called the driver. The
-// post-processing after the fit runs in OpenMP regions when the caller is not
-// already inside one and there are at least 32 free parameters; every element is computed by one thread in a fixed
-// order, so results do not depend on the number of threads.
+// from the thread that called the driver. The post-processing after the fit
+// runs in OpenMP regions when the caller is not already inside one and there
+// are at least 32 free parameters; every element is computed by one thread
+// in a fixed order, so results do not depend on the number of threads.
 #pragma once
 
 #include <cstdint>

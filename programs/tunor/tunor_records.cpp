@@ -6,7 +6,12 @@
 #include <iostream>
 
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_threads.h"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace vtlo {
 
@@ -29,8 +34,10 @@ std::ofstream Tunor_Log;
 
 namespace {
 // The series in force: the least work it has (0: no series), the work of
-// its regions so far and the work that follows every one of them.
+// its regions so far and the work that follows every one of them; whether
+// OpenMP adjusted teams to the machine's load before it.
 double Series_Least = 0.0, Series_Done = 0.0, Series_Tail = 0.0;
+int Dynamic_Before = -1;  // -1: not changed
 }
 
 void Reset_Tunor_Records() {
@@ -118,6 +125,20 @@ void Set_Tunor_Series(double least_ns, double tail_ns) {
     Series_Least = least_ns > 0.0 ? least_ns : 0.0;
     Series_Done = 0.0;
     Series_Tail = tail_ns > 0.0 ? tail_ns : 0.0;
+#ifdef _OPENMP
+    // A series' regions are short: on a machine whose cores are busy with
+    // other work a team member that waits for a core holds up every region,
+    // and the series would take longer than on one thread. While a series
+    // runs, OpenMP gives its teams no more threads than the machine has idle
+    // cores (dynamic adjustment), unless OMP_DYNAMIC says otherwise.
+    if (Series_Least > 0.0 && Dynamic_Before < 0 && !Get_Env("OMP_DYNAMIC")) {
+        Dynamic_Before = omp_get_dynamic();
+        omp_set_dynamic(1);
+    } else if (!(Series_Least > 0.0) && Dynamic_Before >= 0) {
+        omp_set_dynamic(Dynamic_Before);
+        Dynamic_Before = -1;
+    }
+#endif
 }
 
 int Tunor_Team(double region_work_ns) {

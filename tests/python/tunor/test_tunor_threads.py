@@ -7,8 +7,9 @@ each run with OMP_NUM_THREADS 1, 2, 8 and 16 and with the thread count left
 to the machine. The runs on several threads split every parallel region
 however small its work (VTLO_THREAD_SHARE=0), so that these small jobs reach
 the parallel paths (the predictions and residuals of every evaluation, the
-check's columns, the rows of the reflection listing); the one-thread run
-keeps the default share. Only the clock is left out: the line of CPU time."""
+check's columns, the rows of the reflection listing), and OMP_DYNAMIC=false
+keeps their teams whole on a busy machine; the one-thread run keeps the
+default share. Only the clock is left out: the line of CPU time."""
 import subprocess
 import sys
 
@@ -83,6 +84,7 @@ def test_records_do_not_depend_on_the_thread_count(tmp_path, case):
         env = tool_env()
         env.pop("OMP_NUM_THREADS", None)
         env.pop("VTLO_THREAD_SHARE", None)
+        env["OMP_DYNAMIC"] = "false"
         if threads is not None:
             env["OMP_NUM_THREADS"] = str(threads)
         if threads != 1:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include "instruments/vtlo_oxn_instrm_data.h"
@@ -35,9 +36,24 @@ std::ofstream Tunor_Log;
 namespace {
 // The series in force: the least work it has (0: no series), the work of
 // its regions so far and the work that follows every one of them; whether
-// OpenMP adjusted teams to the machine's load before it.
+// its teams are held to the cores other work leaves idle.
 double Series_Least = 0.0, Series_Done = 0.0, Series_Tail = 0.0;
-int Dynamic_Before = -1;  // -1: not changed
+bool Series_Idle_Only = false;
+
+// The processors less the tasks that were runnable over the last minute
+// (the 1-minute load average, rounded), at least 1; every processor when
+// the average cannot be read.
+int Idle_Cores() {
+#ifdef _OPENMP
+    const int procs = omp_get_num_procs();
+    double load[1] = {0.0};
+    if (getloadavg(load, 1) != 1 || !(load[0] >= 0.0)) return procs;
+    const double busy = std::floor(load[0] + 0.5);
+    return busy >= procs ? 1 : procs - static_cast<int>(busy);
+#else
+    return 1;
+#endif
+}
 }
 
 void Reset_Tunor_Records() {
@@ -125,26 +141,19 @@ void Set_Tunor_Series(double least_ns, double tail_ns) {
     Series_Least = least_ns > 0.0 ? least_ns : 0.0;
     Series_Done = 0.0;
     Series_Tail = tail_ns > 0.0 ? tail_ns : 0.0;
-#ifdef _OPENMP
     // A series' regions are short: on a machine whose cores are busy with
     // other work a team member that waits for a core holds up every region,
-    // and the series would take longer than on one thread. While a series
-    // runs, OpenMP gives its teams no more threads than the machine has idle
-    // cores (dynamic adjustment), unless OMP_DYNAMIC says otherwise.
-    if (Series_Least > 0.0 && Dynamic_Before < 0 && !Get_Env("OMP_DYNAMIC")) {
-        Dynamic_Before = omp_get_dynamic();
-        omp_set_dynamic(1);
-    } else if (!(Series_Least > 0.0) && Dynamic_Before >= 0) {
-        omp_set_dynamic(Dynamic_Before);
-        Dynamic_Before = -1;
-    }
-#endif
+    // and the series would take longer than on one thread. Its teams get no
+    // more threads than the cores other work leaves idle, unless OMP_DYNAMIC
+    // says how OpenMP is to adjust them.
+    Series_Idle_Only = Series_Least > 0.0 && !Get_Env("OMP_DYNAMIC");
 }
 
 int Tunor_Team(double region_work_ns) {
     if (!(Series_Least > 0.0)) return Team_Size(Tunor_Nref, region_work_ns);
     if (region_work_ns > 0.0) Series_Done += region_work_ns;
-    return Team_Size(Tunor_Nref, std::max(Series_Least, Series_Done + Series_Tail));
+    const int team = Team_Size(Tunor_Nref, std::max(Series_Least, Series_Done + Series_Tail));
+    return team > 1 && Series_Idle_Only ? std::min(team, Idle_Cores()) : team;
 }
 
 void Both(const std::string& text) {

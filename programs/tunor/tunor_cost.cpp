@@ -645,8 +645,8 @@ int32_t Tunor_Cost_Points(int32_t m, int32_t n, Vec_View<const float> x, const s
         Reflection_Memo scratch;
         std::array<float, 3> spot;
         const Tunor_Reflection& r = Tunor_Reflections[i];
-        Predict_One(frames[static_cast<std::size_t>(k)], r, Kept.memo.entries[i], kept_same[static_cast<std::size_t>(k)],
-                    scratch, false, spot);
+        const std::size_t kk = static_cast<std::size_t>(k);
+        Predict_One(frames[kk], r, Kept.memo.entries[i], kept_same[kk], scratch, false, spot);
         if (static_cast<int64_t>(i) < kres)
             Residuals_Of(r, spot, [&](int c) -> float& { return out(3 * static_cast<int32_t>(i) + c, k + 1); },
                          nullptr);

@@ -7,7 +7,8 @@ parameters, synthetic reflections from a fixed seed) with 100 reflections
 (small: every region of the run stays on one thread) and with 10000 (large:
 the predictions, residuals and listing rows of the run on a team). Each run
 is made with the default number of threads (OMP_NUM_THREADS and
-OMP_WAIT_POLICY unset) and with one thread, in turn, three times. Printed:
+OMP_WAIT_POLICY unset) and with one thread, in turn, three times (nine on
+the small job, whose runs take milliseconds). Printed:
 the medians of their wall and CPU times and the ratios default / one thread
 (goals on the small job: at most 1.1 of the wall time and 1.5 of the CPU
 time; on the large one: less wall time). Compare the ratios of one run only:
@@ -39,7 +40,8 @@ def main():
     for n, small in ((args.small, True), (args.large, False)):
         with tempfile.TemporaryDirectory(prefix="tunor_threads.") as run:
             tunor_fit.job(run, n)
-            figures = thread_runs.compare([str(exe), "job.vtl"], run)
+            # a small job's run is milliseconds long: more turns for steady medians
+            figures = thread_runs.compare([str(exe), "job.vtl"], run, runs=9 if small else 3)
         thread_runs.report(f"{'small' if small else 'large'} job: {n} reflections x {len(tunor_fit.VARY)} "
                            "parameters", figures, small)
     return 0

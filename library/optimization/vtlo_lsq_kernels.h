@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/vtlo_arrays.h"
@@ -45,6 +46,55 @@ T Enorm_Ptr(const T* p, int n, std::ptrdiff_t stride) {
     return std::sqrt(s);
 }
 
+// Columns of a factorisation taken together by the sums below.
+inline constexpr int Qr_Block = 4;
+
+// out[b] = the sum over i = 0 .. len - 1 of x[i] y[b][i] (x = nullptr: of
+// y[b][i] y[b][i]) for the nb (1 .. Qr_Block) columns y[b] of stride s.
+// Each sum is taken from 0 in the order of i, as one taken alone; four of
+// them at once, in registers, so that their additions overlap (a column
+// short of four repeats the last, its sum not kept).
+template <class T>
+void Column_Sums(int nb, const T* x, const T* const* y, int len, std::ptrdiff_t s, T* out) {
+    static_assert(Qr_Block == 4);
+    const T* y0 = y[0];
+    const T* y1 = y[nb > 1 ? 1 : 0];
+    const T* y2 = y[nb > 2 ? 2 : 0];
+    const T* y3 = y[nb > 3 ? 3 : 0];
+    T a0 = T(0), a1 = T(0), a2 = T(0), a3 = T(0);
+    if (x == nullptr) {
+        for (int i = 0; i < len; ++i) {
+            const std::ptrdiff_t k = i * s;
+            const T v0 = y0[k], v1 = y1[k], v2 = y2[k], v3 = y3[k];
+            a0 += v0 * v0;
+            a1 += v1 * v1;
+            a2 += v2 * v2;
+            a3 += v3 * v3;
+        }
+    } else if (s == 1) {
+        for (int i = 0; i < len; ++i) {
+            const T v = x[i];
+            a0 += v * y0[i];
+            a1 += v * y1[i];
+            a2 += v * y2[i];
+            a3 += v * y3[i];
+        }
+    } else {
+        for (int i = 0; i < len; ++i) {
+            const std::ptrdiff_t k = i * s;
+            const T v = x[k];
+            a0 += v * y0[k];
+            a1 += v * y1[k];
+            a2 += v * y2[k];
+            a3 += v * y3[k];
+        }
+    }
+    out[0] = a0;
+    if (nb > 1) out[1] = a1;
+    if (nb > 2) out[2] = a2;
+    if (nb > 3) out[3] = a3;
+}
+
 // A P = Q R by Householder reflections, with optional column pivoting.
 template <class T>
 void QR_Factorize(int m, int n, Mat_View<T> a, bool pivot, Vec_View<int32_t> ipvt, Vec_View<T> rdiag,
@@ -56,11 +106,19 @@ void QR_Factorize(int m, int n, Mat_View<T> a, bool pivot, Vec_View<int32_t> ipv
     const std::ptrdiff_t rs = a.row_stride();
     auto col = [&](int j, int i) { return &a(i, j); };  // pointer to a(i, j)
     std::vector<T> wa(static_cast<std::size_t>(n));
-    for (int j = 1; j <= n; ++j) {
-        acnorm(j) = m >= 1 ? Enorm_Ptr<T>(col(j, 1), m, rs) : T(0);
-        rdiag(j) = acnorm(j);
-        wa[j - 1] = rdiag(j);
-        if (pivot) ipvt(j) = j;
+    T* ptrs[Qr_Block];
+    T sums[Qr_Block];
+    for (int j0 = 1; j0 <= n; j0 += Qr_Block) {
+        const int nb = std::min(Qr_Block, n - j0 + 1);
+        for (int b = 0; b < nb; ++b) ptrs[b] = m >= 1 ? col(j0 + b, 1) : nullptr;
+        if (m >= 1) Column_Sums<T>(nb, nullptr, ptrs, m, rs, sums);
+        for (int b = 0; b < nb; ++b) {
+            const int j = j0 + b;
+            acnorm(j) = m >= 1 ? std::sqrt(sums[b]) : T(0);
+            rdiag(j) = acnorm(j);
+            wa[j - 1] = rdiag(j);
+            if (pivot) ipvt(j) = j;
+        }
     }
     if (m < 1) return;
     const int minmn = std::min(m, n);
@@ -81,21 +139,42 @@ void QR_Factorize(int m, int n, Mat_View<T> a, bool pivot, Vec_View<int32_t> ipv
         T ajnorm = Enorm_Ptr<T>(aj, len, rs);
         if (ajnorm != T(0)) {
             if (aj[0] < T(0)) ajnorm = -ajnorm;
-            for (int i = 0; i < len; ++i) aj[i * rs] = aj[i * rs] / ajnorm;
+            if (rs == 1) {
+#ifdef _OPENMP
+#pragma omp simd
+#endif
+                for (int i = 0; i < len; ++i) aj[i] = aj[i] / ajnorm;
+            } else {
+                for (int i = 0; i < len; ++i) aj[i * rs] = aj[i * rs] / ajnorm;
+            }
             aj[0] = aj[0] + one;
-            for (int k = j + 1; k <= n; ++k) {
-                T* ak = col(k, j);
-                T sum = T(0);
-                for (int i = 0; i < len; ++i) sum += aj[i * rs] * ak[i * rs];
-                const T temp = sum / aj[0];
-                for (int i = 0; i < len; ++i) ak[i * rs] = ak[i * rs] - temp * aj[i * rs];
-                if (!pivot || rdiag(k) == T(0)) continue;
-                const T t = ak[0] / rdiag(k);
-                rdiag(k) = rdiag(k) * std::sqrt(std::max(T(0), one - t * t));
-                const T q = rdiag(k) / wa[k - 1];
-                if (p05 * (q * q) <= epsmch) {
-                    rdiag(k) = Enorm_Ptr<T>(ak + rs, len - 1, rs);
-                    wa[k - 1] = rdiag(k);
+            // the products of the later columns with column j, a block of
+            // them at a time, then each column's update in turn (a column's
+            // update reads only that column and column j)
+            for (int k0 = j + 1; k0 <= n; k0 += Qr_Block) {
+                const int nb = std::min(Qr_Block, n - k0 + 1);
+                for (int b = 0; b < nb; ++b) ptrs[b] = col(k0 + b, j);
+                Column_Sums<T>(nb, aj, ptrs, len, rs, sums);
+                for (int b = 0; b < nb; ++b) {
+                    const int k = k0 + b;
+                    T* ak = ptrs[b];
+                    const T temp = sums[b] / aj[0];
+                    if (rs == 1) {
+#ifdef _OPENMP
+#pragma omp simd
+#endif
+                        for (int i = 0; i < len; ++i) ak[i] = ak[i] - temp * aj[i];
+                    } else {
+                        for (int i = 0; i < len; ++i) ak[i * rs] = ak[i * rs] - temp * aj[i * rs];
+                    }
+                    if (!pivot || rdiag(k) == T(0)) continue;
+                    const T t = ak[0] / rdiag(k);
+                    rdiag(k) = rdiag(k) * std::sqrt(std::max(T(0), one - t * t));
+                    const T q = rdiag(k) / wa[k - 1];
+                    if (p05 * (q * q) <= epsmch) {
+                        rdiag(k) = Enorm_Ptr<T>(ak + rs, len - 1, rs);
+                        wa[k - 1] = rdiag(k);
+                    }
                 }
             }
         }
@@ -245,11 +324,14 @@ void LM_Parameter(int n, Mat_View<T> r, Vec_View<const int32_t> ipvt, Vec_View<c
 
 // The minimiser. model(m, n, Vec_View<const T> x, Vec_View<T> fvec, int& iflag).
 // nfactor (optional) receives the number of QR factorisations made, so a
-// caller can tell whether fjac and ipvt hold one.
-template <class T, class Model>
+// caller can tell whether fjac and ipvt hold one. columns (optional, a
+// callable as LM_Columns of vtlo_optimization_lsq.h describes it, over T)
+// gives the Jacobian's columns at once in place of the model's calls with
+// iflag 2, the same numbers.
+template <class T, class Model, class Columns = std::nullptr_t>
 void LM_Core(Model&& model, int m, int n, Vec_View<T> x, Vec_View<T> fvec, T ftol, T xtol, T gtol, int maxfev,
              T epsfcn, int mode, T factor, int nprint, int& info, int& nfev, Mat_View<T> fjac, Vec_View<int32_t> ipvt,
-             int* nfactor = nullptr) {
+             int* nfactor = nullptr, const Columns* columns = nullptr) {
     const T epsmch = std::numeric_limits<T>::epsilon();
     const T p1 = T(0.1), p5 = T(0.5), p25 = T(0.25), p75 = T(0.75), p0001 = T(1.0e-4), one = T(1);
     info = 0;
@@ -296,17 +378,48 @@ void LM_Core(Model&& model, int m, int n, Vec_View<T> x, Vec_View<T> fvec, T fto
     int iter = 1;
     const T eps = std::sqrt(std::max(epsfcn, epsmch));
     for (;;) {
-        // Forward-difference Jacobian.
+        // Forward-difference Jacobian: column j = (f(x + h e(j)) - f(x)) / h.
         iflag = 2;
-        for (int j = 1; j <= n; ++j) {
-            const T temp = x(j);
-            T h = eps * std::fabs(temp);
-            if (h == T(0)) h = eps;
-            x(j) = temp + h;
-            call(x, tmp, 2);
-            x(j) = temp;
-            if (iflag < 0) break;
-            for (int i = 1; i <= m; ++i) fjac(i, j) = (tmp(i) - fvec(i)) / h;
+        // t: the residuals at x + h e(j), of stride ts
+        auto difference = [&](int j, const T* t, std::ptrdiff_t ts, T h) {
+            if (fjac.row_stride() == 1 && fvec.stride() == 1 && ts == 1) {
+                T* col = &fjac(1, j);
+                const T* f = &fvec(1);
+#ifdef _OPENMP
+#pragma omp simd
+#endif
+                for (int i = 0; i < m; ++i) col[i] = (t[i] - f[i]) / h;
+            } else {
+                for (int i = 1; i <= m; ++i) fjac(i, j) = (t[(i - 1) * ts] - fvec(i)) / h;
+            }
+        };
+        bool at_once = false;
+        if constexpr (!std::is_same_v<Columns, std::nullptr_t>) at_once = columns && *columns;
+        if (at_once) {
+            if constexpr (!std::is_same_v<Columns, std::nullptr_t>) {
+                // the model's residuals at every x + h e(j) into column j,
+                // then the differences of the columns it gave
+                std::vector<T> hs(static_cast<std::size_t>(n));
+                for (int j = 1; j <= n; ++j) {
+                    T h = eps * std::fabs(x(j));
+                    if (h == T(0)) h = eps;
+                    hs[static_cast<std::size_t>(j - 1)] = h;
+                }
+                const int done = (*columns)(m, n, Vec_View<const T>(x), Vec_View<const T>(hs), fjac, iflag);
+                for (int j = 1; j <= std::min(done, n); ++j)
+                    difference(j, &fjac(1, j), fjac.row_stride(), hs[static_cast<std::size_t>(j - 1)]);
+            }
+        } else {
+            for (int j = 1; j <= n; ++j) {
+                const T temp = x(j);
+                T h = eps * std::fabs(temp);
+                if (h == T(0)) h = eps;
+                x(j) = temp + h;
+                call(x, tmp, 2);
+                x(j) = temp;
+                if (iflag < 0) break;
+                difference(j, &tmp(1), 1, h);
+            }
         }
         nfev += n;
         if (iflag < 0) return terminate();
@@ -329,7 +442,16 @@ void LM_Core(Model&& model, int m, int n, Vec_View<T> x, Vec_View<T> fvec, T fto
                 T sum = T(0);
                 for (int i = j; i <= m; ++i) sum += fjac(i, j) * wa4(i);
                 const T temp = -sum / fjac(j, j);
-                for (int i = j; i <= m; ++i) wa4(i) = wa4(i) + fjac(i, j) * temp;
+                if (fjac.row_stride() == 1) {
+                    const T* col = &fjac(j, j);
+                    T* w = &wa4(j);
+#ifdef _OPENMP
+#pragma omp simd
+#endif
+                    for (int i = 0; i <= m - j; ++i) w[i] = w[i] + col[i] * temp;
+                } else {
+                    for (int i = j; i <= m; ++i) wa4(i) = wa4(i) + fjac(i, j) * temp;
+                }
             }
             fjac(j, j) = wa1(j);
             qtf(j) = wa4(j);

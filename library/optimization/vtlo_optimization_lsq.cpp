@@ -146,13 +146,13 @@ struct LM_Run {
 
     // Evaluates the model at x, raises a call limit below 5 n to 200 n + 200
     // and runs the core from x with the conditions' tolerance.
-    void Minimise(const LM_Model& model, Vec_View<float> x, LM_Conditions& cond) {
+    void Minimise(const LM_Model& model, Vec_View<float> x, LM_Conditions& cond, const LM_Columns* columns = nullptr) {
         int32_t iflag = 1;
         model(m, n, Vec_View<const float>(x), fvec(), iflag);
         start_cost = Cost(fvec());
         if (cond.maxfun < 5 * n) cond.maxfun = 200 * n + 200;
         lsq_detail::LM_Core<float>(model, m, n, x, fvec(), cond.tol, cond.tol, 0.0f, cond.maxfun, 0.0f, 1, 100.0f,
-                                   cond.print_every, info, nfev, fjac(), ipvt(), &nfactor);
+                                   cond.print_every, info, nfev, fjac(), ipvt(), &nfactor, columns);
     }
 
     // The residuals into the first of them that the view holds (none when empty).
@@ -307,7 +307,8 @@ std::string Convergence_Text(int info, bool regularised, float first_value, floa
 using lsq_detail::Convergence_Text;
 
 void LM_DIF(const LM_Model& model, int32_t m, LM_Conditions& cond, LM_State_Vector& sv, float& chi2,
-            std::string& info_text, Vec_View<float> residuals, std::ostream* unit, int32_t components) {
+            std::string& info_text, Vec_View<float> residuals, std::ostream* unit, int32_t components,
+            const LM_Columns* columns) {
     const int32_t n = cond.nfree;
     const float tol = cond.tol;
     cond.converged = false;
@@ -342,7 +343,7 @@ void LM_DIF(const LM_Model& model, int32_t m, LM_Conditions& cond, LM_State_Vect
     }
     Vec_View<float> x(xs);
     LM_Run run(m * components, n);
-    run.Minimise(model, x, cond);
+    run.Minimise(model, x, cond, columns);
     const float chi2_start = Chi2_Of(run.start_cost, m, n);
     const Mat_View<float> fjac = run.fjac();
     const Vec_View<int32_t> ipvt = run.ipvt();

@@ -22,10 +22,11 @@
 // Lib_Error (code 1 and the driver's message). The drivers clear Lib_Error
 // before the inversion they judge, so an older error never reads as theirs.
 //
-// The model is called only from the thread that called the driver. The
-// post-processing after the fit runs in OpenMP regions when the caller is not
-// already inside one and there are at least 32 free parameters; every element is computed by one thread in a fixed
-// order, so results do not depend on the number of threads.
+// The model (and the columns routine, where one is given) is called only
+// from the thread that called the driver. The post-processing after the fit
+// runs in OpenMP regions when the caller is not already inside one and there
+// are at least 32 free parameters; every element is computed by one thread
+// in a fixed order, so results do not depend on the number of threads.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,17 @@ inline constexpr int32_t LM_Max_Par = 3000;
 // request (change nothing); set it negative to stop the minimisation.
 using LM_Model = std::function<void(int32_t m, int32_t n, Vec_View<const float> x, Vec_View<float> fvec,
                                     int32_t& iflag)>;
+
+// The Jacobian's columns at once, for a model that can give them so (on
+// several threads, say): the residuals at x + h(j) e(j) (the element x(j) +
+// h(j) formed in 4-byte reals) into column j of fjac, j = 1 .. n, each as
+// the model called with iflag 2 at that point gives them, and as many
+// calls in turn would leave the model's own state. A point at which such a
+// call would set iflag negative ends them there: iflag is set, that column
+// and the later ones are left as they are, and the value returned is the
+// number of columns written before it (n when none).
+using LM_Columns = std::function<int32_t(int32_t m, int32_t n, Vec_View<const float> x, Vec_View<const float> h,
+                                         Mat_View<float> fjac, int32_t& iflag)>;
 
 // Conditions of a fit; the drivers read nfree, tol, maxfun and print_every
 // and write converged, singular and (when raised) maxfun.
@@ -127,10 +139,11 @@ void FD_JACOBIAN(const LM_Model& model, int32_t m, int32_t n, Vec_View<float> x,
 // the minimiser and the standard deviations work on all of them, the input
 // check and the two costs (chi2 and the text's start cost) count
 // observations. Below 1, or more residuals than an int32_t holds, is
-// improper input.
+// improper input. columns (optional): the Jacobian's columns at once, in
+// place of the model's calls with iflag 2 (LM_Columns).
 void LM_DIF(const LM_Model& model, int32_t m, LM_Conditions& cond, LM_State_Vector& sv, float& chi2,
             std::string& info_text, Vec_View<float> residuals = {}, std::ostream* unit = nullptr,
-            int32_t components = 1);
+            int32_t components = 1, const LM_Columns* columns = nullptr);
 
 // Fits x(1..nfree); sx(1..n) the standard deviations scaled by max(chi2, 1),
 // zero beyond n.

@@ -14,10 +14,19 @@
 // distances. (The distance itself as one residual would leave the minimiser
 // a Jacobian by forward differences of a square root, which is biased near
 // small distances by more than the noise, and the fit would stop short.)
+//
+// The reflections are predicted, and their residuals formed, on the run's
+// team (tunor_records.h), each into its own slot; the sums of the distances
+// are taken in the reflections' order afterwards. An evaluation takes again
+// what an earlier one computed from the same arguments, to the bit (the
+// setting angles of an evaluation that moves only the detector or omega
+// offsets, the circle matrices, the detector's trigonometric terms), so
+// every number is the one the same arithmetic gives, on any team.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/tunor/tunor_records.h"
@@ -36,12 +45,37 @@ extern int32_t Tunor_Evaluations;
 
 void Reset_Tunor_Cost();
 
+// Nanoseconds of one thread for the prediction of one reflection (its
+// setting angles and detector position), on this machine, as the
+// evaluations of a fit average it (one that moves only the detector or
+// omega offsets takes the setting angles again).
+inline constexpr double Tunor_Predict_Ns = 150.0;
+
 // Residuals of one reflection: (4 dx, 4 dz, 4 domega).
 inline constexpr int32_t Tunor_Components = 3;
 
 // The cost routine of LM_DIF: m = Tunor_Components residuals a reflection,
 // reflection by reflection.
 void Tunor_Cost(int32_t m, int32_t n, Vec_View<const float> x, Vec_View<float> fvec, int32_t& iflag);
+// A trial point: the current point with its element j (from 1) set to value.
+struct Trial_Point {
+    int32_t j = 0;
+    float value = 0.0f;
+};
+
+// The residuals at several trial points at once, those of point k into
+// column k (from 1) of out, each as Tunor_Cost with iflag 2 gives them at
+// that point, and the records left as those calls in turn would leave them
+// (evaluations counted, the state vector restored, the first refused cell
+// noted). A point whose trial cell is refused ends them there: iflag -1,
+// its column and the later ones left as they are; returns the number of
+// points evaluated before it (all of them when none).
+int32_t Tunor_Cost_Points(int32_t m, int32_t n, Vec_View<const float> x, const std::vector<Trial_Point>& points,
+                          Mat_View<float> out, int32_t& iflag);
+// The forward-difference columns of LM_DIF at once (LM_Columns): the
+// residuals at x + h(j) e(j) into column j of fjac.
+int32_t Tunor_Cost_Columns(int32_t m, int32_t n, Vec_View<const float> x, Vec_View<const float> h,
+                           Mat_View<float> fjac, int32_t& iflag);
 // Build_Cells_And_UB, then the prediction of every reflection.
 void Predict_Spots();
 void Predict_Spots_4C();

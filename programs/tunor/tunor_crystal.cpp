@@ -11,17 +11,6 @@
 
 namespace vtlo {
 
-Mat3 Mat_Mul(const Mat3& a, const Mat3& b) {
-    Mat3 c{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            float s = 0.0f;
-            for (int k = 0; k < 3; ++k) s += a[i][k] * b[k][j];
-            c[i][j] = s;
-        }
-    return c;
-}
-
 namespace {
 
 float To_Radians(float angle, const std::optional<std::string>& mode) {

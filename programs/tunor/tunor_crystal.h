@@ -39,6 +39,20 @@ Mat3 Rotation_XYZ(float a1, float a2, float a3);
 // angle (degrees) (no caller).
 Mat3 Rotation_From_Vectors(const Vec3& a, const Vec3& b, Vec3* axis = nullptr, float* angle = nullptr);
 
-Mat3 Mat_Mul(const Mat3& a, const Mat3& b);
+// a b in 4-byte reals, each element summed over k = 1, 2, 3 in turn (inline:
+// the predictions form two products for every reflection of every evaluation).
+inline Mat3 Mat_Mul(const Mat3& a, const Mat3& b) {
+    Mat3 c{};
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i)
+#pragma GCC unroll 3
+        for (int j = 0; j < 3; ++j) {
+            float s = 0.0f;
+#pragma GCC unroll 3
+            for (int k = 0; k < 3; ++k) s += a[i][k] * b[k][j];
+            c[i][j] = s;
+        }
+    return c;
+}
 
 }  // namespace vtlo

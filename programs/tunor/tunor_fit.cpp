@@ -10,12 +10,17 @@
 #include "programs/tunor/tunor_cost.h"
 #include "programs/tunor/tunor_job.h"
 #include "programs/tunor/tunor_records.h"
+#include "runtime/vtlo_arrays.h"
 
 namespace vtlo {
 
 std::vector<bool> Tunor_Undetermined;
 
 namespace {
+
+// Nanoseconds of one thread for the differences of one residual in one
+// column (and for one term of a product of two columns), on this machine.
+constexpr double Column_Ns = 2.0;
 
 // The entries the fit varies: code 1 and not found undetermined.
 std::vector<int32_t> Fitted_Entries() {
@@ -82,7 +87,7 @@ void Find_Undetermined() {
     std::vector<float> x(static_cast<std::size_t>(n));
     for (int32_t k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = Tunor_State.value[entries[k]];
     const std::size_t mm = static_cast<std::size_t>(m);
-    std::vector<float> f0(mm), f1(mm), f4(mm);
+    std::vector<float> f0(mm);
     auto cost = [&](std::vector<float>& f) {
         int32_t iflag = 2;
         Tunor_Cost(m, n, Vec_View<const float>(x), Vec_View<float>(f), iflag);
@@ -95,34 +100,55 @@ void Find_Undetermined() {
     // differ by a share of up to 1e-3 at the fit's own step, is then 1e3
     // times smaller, and the differences' own error stays below 1e-4 of them.
     const float eps = 16.0f * std::sqrt(std::numeric_limits<float>::epsilon());
-    std::vector<float>& fp = f1;
-    std::vector<float>& fm = f4;
-    std::vector<std::vector<double>> col(static_cast<std::size_t>(n), std::vector<double>(mm, 0.0));
+    // The cost at both steps of every column, all at once (Tunor_Cost_Points:
+    // as many calls in turn, up to one whose trial cell is refused), then
+    // each column's differences and the products of the columns on the
+    // run's team, each sum by one thread in the order of the residuals.
+    const std::size_t nn = static_cast<std::size_t>(n);
+    std::vector<Trial_Point> points;
+    std::vector<double> step(nn);
     for (int32_t k = 0; k < n; ++k) {
-        float& xk = x[static_cast<std::size_t>(k)];
-        const float start = xk;
+        const float start = x[static_cast<std::size_t>(k)];
         float h = eps * std::fabs(start);
         if (h == 0.0f) h = eps;
         const float up = start + h, down = start - h;
-        xk = up;
-        const bool ok = cost(fp) && (xk = down, cost(fm));
-        xk = start;
-        if (!ok) return put_back();
+        points.push_back({k + 1, up});
+        points.push_back({k + 1, down});
+        step[static_cast<std::size_t>(k)] = static_cast<double>(up) - static_cast<double>(down);
+    }
+    std::vector<float> at(mm * points.size());
+    int32_t iflag = 2;
+    const Mat_View<float> steps(at.data(), m, 2 * n, 1, m);
+    if (Tunor_Cost_Points(m, n, Vec_View<const float>(x), points, steps, iflag) < 2 * n) return put_back();
+    // the residuals at the step up and at the step down of column k
+    auto fp = [&](std::size_t k) { return at.data() + (2 * k) * mm; };
+    auto fm = [&](std::size_t k) { return at.data() + (2 * k + 1) * mm; };
+    put_back();
+    std::vector<std::vector<double>> col(nn, std::vector<double>(mm, 0.0));
+    const double work = static_cast<double>(n) * static_cast<double>(mm) * Column_Ns;
+    const int team = Tunor_Team(work);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+#endif
+    for (int32_t k = 0; k < n; ++k) {
+        const std::size_t kk = static_cast<std::size_t>(k);
         // the two one-sided differences of a dependence agree; those of
         // rounding do not, and count as no dependence
         double apart = 0.0, together = 0.0;
         for (std::size_t i = 0; i < mm; ++i) {
-            const double a = static_cast<double>(fp[i]) - f0[i], b = static_cast<double>(f0[i]) - fm[i];
+            const double a = static_cast<double>(fp(kk)[i]) - f0[i], b = static_cast<double>(f0[i]) - fm(kk)[i];
             apart += (a - b) * (a - b);
             together += (a + b) * (a + b);
         }
         if (!(apart <= 0.25 * together)) continue;
-        const double step = static_cast<double>(up) - static_cast<double>(down);
-        std::vector<double>& c = col[static_cast<std::size_t>(k)];
-        for (std::size_t i = 0; i < mm; ++i) c[i] = (static_cast<double>(fp[i]) - fm[i]) / step;
+        std::vector<double>& c = col[kk];
+        for (std::size_t i = 0; i < mm; ++i) c[i] = (static_cast<double>(fp(kk)[i]) - fm(kk)[i]) / step[kk];
     }
-    put_back();
     Matrix<double> c(n, n, 0.0);
+    const int team_products = Tunor_Team(work * static_cast<double>(n) / 2.0);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team_products) if (team_products > 1)
+#endif
     for (int32_t a = 1; a <= n; ++a)
         for (int32_t b = a; b <= n; ++b) {
             double s = 0.0;
@@ -144,8 +170,9 @@ void Tunor_Fit(float& chi2, std::string& info_text) {
         const std::vector<int32_t> entries = Fitted_Entries();
         CURVATURE_MATRIX = Matrix<float>();
         Clear_Error();
+        const LM_Columns columns(Tunor_Cost_Columns);
         LM_DIF(LM_Model(Tunor_Cost), Tunor_Nref, Tunor_Cond, Tunor_State, chi2, info_text, {}, nullptr,
-               Tunor_Components);
+               Tunor_Components, &columns);
         const int32_t n = static_cast<int32_t>(entries.size());
         if (n == 0 || CURVATURE_MATRIX.rows() != n || CURVATURE_MATRIX.cols() != n) break;
         Matrix<double> c(n, n, 0.0);

@@ -299,29 +299,31 @@ void Read_Reflections() {
         std::vector<float> ang(static_cast<std::size_t>(Tunor_Nang), 0.0f);
         const int first = in.Line_Number() + 1;
         const List_Result res = in.Read(idx, r.x, r.z, ang);
-        const std::string message =
-            Fmt("(a,1x,a,1x,a,i5)", "Error while reading reflection file", Tunor_Reflection_File, "at line", k);
+        // (the message and the record's text made only for a record refused)
+        auto message = [&] {
+            return Fmt("(a,1x,a,1x,a,i5)", "Error while reading reflection file", Tunor_Reflection_File, "at line", k);
+        };
         if (res.status == Read_Status::End_Of_File) {
             if (res.items == 0) break;
             // a file cut inside a record (a copy cut short) is refused: the
             // fit would run on the records before it without a word
-            Tunor_Error.set(message + ": the file ends inside this record, after " + std::to_string(res.items) +
+            Tunor_Error.set(message() + ": the file ends inside this record, after " + std::to_string(res.items) +
                             " of its " + std::to_string(kinds.size()) + " values");
             return;
         }
         if (!res.ok()) {
             // a number a value cannot hold is named
-            if (res.status != Read_Status::Bad_Value || !Refuse_Number_Not_Held(record_text(first), kinds, message + ": "))
-                Tunor_Error.set(message);
+            if (res.status != Read_Status::Bad_Value ||
+                !Refuse_Number_Not_Held(record_text(first), kinds, message() + ": "))
+                Tunor_Error.set(message());
             return;
         }
         // an observation that is no number fits nothing
         std::vector<float> observed{r.x, r.z};
         observed.insert(observed.end(), ang.begin(), ang.end());
-        const std::string text = record_text(first);
         for (std::size_t i = 0; i < observed.size(); ++i)
             if (!std::isfinite(observed[i])) {
-                Tunor_Error.set(message + ": " + Item_Text(text, kinds.size(), std::size_t(nind) + i) +
+                Tunor_Error.set(message() + ": " + Item_Text(record_text(first), kinds.size(), std::size_t(nind) + i) +
                                 " must be a number");
                 return;
             }

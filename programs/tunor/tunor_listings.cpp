@@ -1,6 +1,10 @@
 // Tunor's listings.
 #include "programs/tunor/tunor_listings.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "foundation/vtlo_strings.h"
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "programs/tunor/tunor_records.h"
@@ -12,6 +16,9 @@ namespace vtlo {
 namespace {
 
 std::string Detector_Name, Geometry_Name;  // kept from one call to the next
+
+// Rows of the reflection listing formatted before they are written.
+constexpr int32_t Listing_Batch = 8192;
 
 std::string Pad55(std::string s) {
     s.resize(55, ' ');
@@ -126,15 +133,28 @@ void Write_Reflections(std::ostream& out) {
         << Fmt("(1X,6(3X,A1),1X,2(16X,A1,16X),14X,A5,14X)", "H", "K", "L", "M", "N", "P", "X", "Z", "OMEGA") << '\n'
         << Fmt("(26X,3(4X,\"obs\",8X,\"cal\",8X,\"dif\",4X))") << '\n'
         << "    " << std::string(119, '-') << '\n';
-    for (int32_t i = 0; i < Tunor_Nref; ++i) {
-        const Tunor_Reflection& r = Tunor_Reflections[i];
-        const std::array<float, 3>& c = Tunor_Spot_Calc[i];
-        // every value in its column, none as asterisks (an index of 1000 is "1E3")
-        std::vector<Fmt_Arg> items;
-        for (int32_t h : r.hkl) items.push_back(Fmt_Lossless(h));
-        for (float v : {r.x, c[0], r.x - c[0], r.z, c[1], r.z - c[1], r.ang[1], c[2], r.ang[1] - c[2]})
-            items.push_back(Fmt_Lossless(v));
-        out << Fmt_List("(1X,6(1X,I3),1X,9(1X,F8.3,2X))", items) << '\n';
+    // The rows of a batch of reflections formatted each into its own slot
+    // (on the team of tunor_records.h), then written in their order.
+    const int32_t nref = Tunor_Nref;
+    std::vector<std::string> rows(static_cast<std::size_t>(std::min(nref, Listing_Batch)));
+    for (int32_t first = 0; first < nref; first += Listing_Batch) {
+        const int32_t count = std::min(Listing_Batch, nref - first);
+        const int team = Tunor_Team(static_cast<double>(count) * Tunor_Row_Ns);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 64) num_threads(team) if (team > 1)
+#endif
+        for (int32_t k = 0; k < count; ++k) {
+            const Tunor_Reflection& r = Tunor_Reflections[static_cast<std::size_t>(first + k)];
+            const std::array<float, 3>& c = Tunor_Spot_Calc[static_cast<std::size_t>(first + k)];
+            // every value in its column, none as asterisks (an index of 1000 is "1E3")
+            std::array<Fmt_Arg, 15> items;
+            std::size_t n = 0;
+            for (int32_t h : r.hkl) items[n++] = Fmt_Lossless(h);
+            for (float v : {r.x, c[0], r.x - c[0], r.z, c[1], r.z - c[1], r.ang[1], c[2], r.ang[1] - c[2]})
+                items[n++] = Fmt_Lossless(v);
+            rows[static_cast<std::size_t>(k)] = Fmt_List("(1X,6(1X,I3),1X,9(1X,F8.3,2X))", items.data(), n);
+        }
+        for (int32_t k = 0; k < count; ++k) out << rows[static_cast<std::size_t>(k)] << '\n';
     }
 }
 

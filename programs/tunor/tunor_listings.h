@@ -15,6 +15,10 @@
 
 namespace vtlo {
 
+// Nanoseconds of one thread for the row of one reflection in the listing of
+// Write_Reflections, on this machine.
+inline constexpr double Tunor_Row_Ns = 2500.0;
+
 void write_banner_tunor(std::ostream& out);
 void Write_Detector_Geometry(std::ostream& out);
 void Write_Conditions(std::ostream& out);

@@ -121,6 +121,7 @@ bool Open_Tunor_Log(const std::string& job_name) {
 }
 
 int Stop_Tunor() {
+    Set_Tunor_Series(0.0, 0.0);
     const double elapsed = Cpu_Time() - Start_Cpu;
     const std::string cpu = Fmt("(a,f10.4,a)", " => Total CPU-time: ", static_cast<float>(elapsed), " seconds") + "\n";
     const bool failed = Tunor_Error.ierr > 0;
@@ -229,6 +230,18 @@ int Tunor_Main(const std::vector<std::string>& args) {
     Write_Conditions(Tunor_Log);
     Write_Initial_State(std::cout);
     Write_Initial_State(Tunor_Log);
+    // From the prediction at the start values to the final listing the
+    // regions over the reflections are one series (tunor_records.h). A run
+    // that fits makes at least these evaluations of the cost: the two
+    // predictions, the check of the n varied parameters (2 n + 1), the fit's
+    // start (twice), its first Jacobian (n) and first step; and the two
+    // reflection listings. The final prediction and listing follow every
+    // region.
+    int32_t varied = 0;
+    for (int32_t i = 0; i < Tunor_State.n_par; ++i) varied += Tunor_State.code[i] != 0;
+    const double nref = static_cast<double>(Tunor_Nref);
+    Set_Tunor_Series(nref * (static_cast<double>(3 * varied + 6) * Tunor_Predict_Ns + 2.0 * Tunor_Row_Ns),
+                     nref * (Tunor_Predict_Ns + Tunor_Row_Ns));
     Predict_Spots();
     const std::string unreachable =
         Fmt("(4X,A,I6)", "Reflections without setting angles (unreachable):", Tunor_Unreachable) + "\n";

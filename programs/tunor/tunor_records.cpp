@@ -1,10 +1,18 @@
 // Tunor's records, its state vector and the output of the run.
 #include "programs/tunor/tunor_records.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include "instruments/vtlo_oxn_instrm_data.h"
+#include "runtime/vtlo_platform.h"
+#include "runtime/vtlo_threads.h"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace vtlo {
 
@@ -25,6 +33,29 @@ LM_Conditions Tunor_Cond;
 int32_t Tunor_Npar = 0;
 std::ofstream Tunor_Log;
 
+namespace {
+// The series in force: the least work it has (0: no series), the work of
+// its regions so far and the work that follows every one of them; whether
+// its teams are held to the cores other work leaves idle.
+double Series_Least = 0.0, Series_Done = 0.0, Series_Tail = 0.0;
+bool Series_Idle_Only = false;
+
+// The processors less the tasks that were runnable over the last minute
+// (the 1-minute load average, rounded), at least 1; every processor when
+// the average cannot be read.
+int Idle_Cores() {
+#ifdef _OPENMP
+    const int procs = omp_get_num_procs();
+    double load[1] = {0.0};
+    if (getloadavg(load, 1) != 1 || !(load[0] >= 0.0)) return procs;
+    const double busy = std::floor(load[0] + 0.5);
+    return busy >= procs ? 1 : procs - static_cast<int>(busy);
+#else
+    return 1;
+#endif
+}
+}
+
 void Reset_Tunor_Records() {
     Tunor_Error = Tunor_Error_Type();
     Tunor_Job_Text = FILE_TYPE();
@@ -42,6 +73,7 @@ void Reset_Tunor_Records() {
     Tunor_State = LM_State_Vector();
     Tunor_Cond = LM_Conditions();
     Tunor_Npar = 0;
+    Set_Tunor_Series(0.0, 0.0);
 }
 
 void Set_State_Vector_Names() {
@@ -103,6 +135,25 @@ void Unpack_Free(Vec_View<const float> x) {
         if (j > x.size()) return;
         Tunor_State.value[i] = x(j);
     }
+}
+
+void Set_Tunor_Series(double least_ns, double tail_ns) {
+    Series_Least = least_ns > 0.0 ? least_ns : 0.0;
+    Series_Done = 0.0;
+    Series_Tail = tail_ns > 0.0 ? tail_ns : 0.0;
+    // A series' regions are short: on a machine whose cores are busy with
+    // other work a team member that waits for a core holds up every region,
+    // and the series would take longer than on one thread. Its teams get no
+    // more threads than the cores other work leaves idle, unless OMP_DYNAMIC
+    // says how OpenMP is to adjust them.
+    Series_Idle_Only = Series_Least > 0.0 && !Get_Env("OMP_DYNAMIC");
+}
+
+int Tunor_Team(double region_work_ns) {
+    if (!(Series_Least > 0.0)) return Team_Size(Tunor_Nref, region_work_ns);
+    if (region_work_ns > 0.0) Series_Done += region_work_ns;
+    const int team = Team_Size(Tunor_Nref, std::max(Series_Least, Series_Done + Series_Tail));
+    return team > 1 && Series_Idle_Only ? std::min(team, Idle_Cores()) : team;
 }
 
 void Both(const std::string& text) {

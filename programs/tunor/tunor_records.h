@@ -99,6 +99,27 @@ void State_To_Instrument();
 // value(i) = x(j) for the j-th entry with a non-zero code.
 void Unpack_Free(Vec_View<const float> x);
 
+// ---- Threads of the loops over the reflections ----
+// The predictions, the residuals and the rows of the reflection listing are
+// computed reflection by reflection, each into its own slot, on a team of
+// OpenMP threads (runtime/vtlo_threads.h); every record is the same for any
+// number of threads. A run's regions follow one another at once (one for
+// every evaluation of the cost or Jacobian, the driver's work between them
+// a few milliseconds at most), so the team's fixed cost, the spell its idle
+// threads spin after the last region, falls once on the whole series: the
+// run opens a series with the least work it will have and the work that
+// follows its every region (Set_Tunor_Series; 0 ends it), and every region
+// of the series gets the team of the series' work as far as it is known,
+// the larger of that least work and the work of the regions so far plus the
+// work that follows, and no more threads than the cores other work leaves
+// idle (the processors less the 1-minute load average), unless OMP_DYNAMIC
+// says how OpenMP is to adjust its teams. Outside a series a region is
+// judged by its own work.
+void Set_Tunor_Series(double least_ns, double tail_ns);
+int Tunor_Team(double region_work_ns);  // the team of one region over the Tunor_Nref reflections
+// Reflections a thread takes at a time in those regions.
+inline constexpr int Tunor_Chunk = 256;
+
 // ---- Output of the run: the screen, and the log once it is open ----
 extern std::ofstream Tunor_Log;
 // Writes text to the screen and to the log (when open), as it stands.

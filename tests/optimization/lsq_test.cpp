@@ -462,6 +462,87 @@ TEST(LMDif, ModelStoppingAtTheStartPoint) {
     }
 }
 
+// The Jacobian's columns given at once (LM_Columns) in place of the model's
+// calls with iflag 2: the same fit to the bit, the model asked at the same
+// points in the same order, on problems of the published test set, and a
+// model that stops the fit at a column of a later Jacobian (the columns
+// before it written, that one and the later ones left as they were).
+TEST(LMDif, ColumnsAtOnceGiveTheSameFit) {
+    struct Case {
+        std::string problem;
+        std::vector<float> start;  // the published start point
+        int stop_at;               // the call of the model that sets iflag -1 (0: none)
+    };
+    const std::vector<Case> cases = {{"bard", {1, 1, 1}, 0},
+                                     {"kowalik", {0.25f, 0.39f, 0.415f, 0.39f}, 0},
+                                     {"box3d", {0, 10, 20}, 0},
+                                     {"helical", {-1, 0, 0}, 0},
+                                     {"kowalik", {0.25f, 0.39f, 0.415f, 0.39f}, 9},
+                                     {"bard", {1, 1, 1}, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem + " stop at " + std::to_string(c.stop_at));
+        lsq_test::Problem q;
+        ASSERT_TRUE(lsq_test::Find(c.problem, q));
+        struct Out {
+            std::vector<std::vector<float>> points;  // every point the model was asked at
+            std::vector<float> value, sigma, residuals;
+            Matrix<float> curv;
+            float chi2 = 0;
+            std::string text;
+        };
+        auto fit = [&](bool at_once) {
+            Out o;
+            int calls = 0;
+            LM_Model model = [&](int32_t m, int32_t n, Vec_View<const float> x, Vec_View<float> f, int32_t& iflag) {
+                o.points.push_back(x.to_vector());
+                lsq_test::Residuals<float>(c.problem, m, x, f);
+                (void)n;
+                if (++calls == c.stop_at) iflag = -1;
+            };
+            // the columns by the model's own calls, each point built as the
+            // minimiser builds it
+            const LM_Columns columns = [&](int32_t m, int32_t n, Vec_View<const float> x, Vec_View<const float> h,
+                                           Mat_View<float> fjac, int32_t& iflag) -> int32_t {
+                std::vector<float> xj = x.to_vector(), f(static_cast<std::size_t>(m));
+                for (int32_t j = 1; j <= n; ++j) {
+                    xj[static_cast<std::size_t>(j - 1)] = x(j) + h(j);
+                    int32_t flag = 2;
+                    model(m, n, Vec_View<const float>(xj), Vec_View<float>(f), flag);
+                    xj[static_cast<std::size_t>(j - 1)] = x(j);
+                    if (flag < 0) {
+                        iflag = flag;
+                        return j - 1;
+                    }
+                    for (int32_t i = 1; i <= m; ++i) fjac(i, j) = f[static_cast<std::size_t>(i - 1)];
+                }
+                return n;
+            };
+            LM_State_Vector sv = Free_State(q.n);
+            sv.value = c.start;
+            LM_Conditions cond = Conditions(q.n, 1.0e-7f);
+            o.residuals.assign(static_cast<std::size_t>(q.m), -1.0f);
+            CURVATURE_MATRIX = Matrix<float>();
+            LM_DIF(model, q.m, cond, sv, o.chi2, o.text, Vec_View<float>(o.residuals), nullptr, 1,
+                   at_once ? &columns : nullptr);
+            o.value = sv.value;
+            o.sigma = sv.sigma;
+            o.curv = CURVATURE_MATRIX;
+            return o;
+        };
+        const Out one = fit(false), once = fit(true);
+        EXPECT_EQ(once.points, one.points);
+        EXPECT_EQ(Bits(once.value), Bits(one.value));
+        EXPECT_EQ(Bits(once.sigma), Bits(one.sigma));
+        EXPECT_EQ(Bits(once.residuals), Bits(one.residuals));
+        EXPECT_EQ(Bits(once.curv), Bits(one.curv));
+        EXPECT_EQ(std::bit_cast<uint32_t>(once.chi2), std::bit_cast<uint32_t>(one.chi2));
+        EXPECT_EQ(once.text, one.text);
+        if (c.stop_at == 0) {
+            EXPECT_NE(one.text.find("Convergence"), std::string::npos) << one.text;
+        }
+    }
+}
+
 TEST(LMDif, SeveralResidualsPerObservation) {
     // 20 observations of two residuals each against the same 40 residuals
     // given as 40 observations: the same fit, the same standard deviations

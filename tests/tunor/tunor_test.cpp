@@ -1,8 +1,11 @@
 // Tunor's job parser, state vector, crystal model and spot prediction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -19,6 +22,11 @@
 #include "programs/tunor/tunor_main.h"
 #include "programs/tunor/tunor_records.h"
 #include "tests/support/held_text.h"
+#include "tests/support/thread_share.h"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 using namespace vtlo;
 using test_support::Held_Trimmed;
@@ -558,6 +566,222 @@ TEST(TunorCost, ResidualsPrintingAndRestore) {
     EXPECT_EQ(Tunor_Spot_Calc, kept_spots);
     Predict_Spots();
     EXPECT_EQ(Tunor_Spot_Calc, kept_spots);
+}
+
+// An evaluation of the cost takes again what an earlier one computed from
+// the same arguments (the setting angles of the point the fit stands at, the
+// circle matrices, the detector's trigonometric terms) and splits its
+// reflections between the threads of a team: its residuals are those of the
+// same evaluation made afresh on one thread, to the bit, for a change of
+// every parameter alone, of all of them at once and of a reflection's own
+// values, in both geometries, on both detector kinds, with and without a
+// propagation vector.
+TEST(TunorCost, EvaluationsTakenAgainAreThoseMadeAfresh) {
+    struct Setup {
+        const char* geom;
+        const char* kind;
+        int nkv;
+    };
+    for (const Setup& su : {Setup{"nb", "flat ipsd 2", 0}, Setup{"4c", "curved ipsd 3", 0},
+                            Setup{"4c", "flat ipsd 2", 1}, Setup{"nb", "curved ipsd 3", 1}}) {
+        SCOPED_TRACE(std::string(su.geom) + " " + su.kind + " nkv " + std::to_string(su.nkv));
+        Files f;
+        std::string inst = Files::Instrument();
+        inst.replace(inst.find("flat ipsd 2"), 11, su.kind);
+        f.Write("inst.txt", inst);
+        // reflections: h k l [m] x z gamma omega chi phi (4c) or nu (nb)
+        std::ostringstream refl;
+        refl << "title\n";
+        const int hkl[8][3] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {2, 1, 0}, {1, 2, 1}, {0, 0, 2}};
+        for (int i = 0; i < 24; ++i) {
+            const int* h = hkl[i % 8];
+            refl << h[0] * (i % 3 == 2 ? -1 : 1) << ' ' << h[1] << ' ' << h[2];
+            if (su.nkv) refl << ' ' << (i % 3) - 1;
+            refl << ' ' << 3.0 * (i % 5) - 6.0 << ' ' << 2.0 - (i % 4) << ' ' << 20.0 + 3.5 * i << ' '
+                 << -170.0 + 14.5 * i << ' ' << (su.geom[0] == '4' ? -30.0 + 2.5 * i : 1.5 * (i % 6));
+            if (su.geom[0] == '4') refl << ' ' << -175.0 + 15.0 * i;
+            refl << '\n';
+        }
+        f.Write("refl.txt", refl.str());
+        std::string names = "wave offset_x offset_y offset_z offset_ome offset_chi a_1 b_1 c_1 alpha_1 beta_1 gamma_1";
+        std::string block = "PHASE " + std::to_string(su.nkv) + " 1 T\n5.0 5.5 6.0 90 95 90\n";
+        if (su.nkv) {
+            block += "0.5 0.0 0.125\n";
+            names += " kv_1_1_1 kv_2_1_1 kv_3_1_1";
+        }
+        names += " phix_1_1 phiy_1_1 phiz_1_1";
+        std::string job = "GEOMETRY " + std::string(su.geom) + "\nINSTRUMENT_FILE " + f.Path("inst.txt") +
+                          "\nREFLECTION_FILE " + f.Path("refl.txt") + "\n" + block + Ub_Lines;
+        std::istringstream words(names);
+        for (std::string w; words >> w;) job += "VARY " + w + "\n";
+        ASSERT_EQ(Parse(job), "");
+        Predict_From_Job();
+        std::vector<float> x0;
+        for (int32_t i = 0; i < Tunor_State.n_par; ++i)
+            if (Tunor_State.code[i] != 0) x0.push_back(Tunor_State.value[i]);
+        ASSERT_EQ(static_cast<int32_t>(x0.size()), Tunor_Cond.nfree);
+        const int32_t m = Tunor_Components * Tunor_Nref;
+        // the changes: each parameter alone, all at once, a reflection's own values
+        struct Change {
+            std::string what;
+            std::vector<float> x;
+            std::function<void(float)> reflection;  // applies +1, undoes -1
+        };
+        std::vector<Change> changes;
+        std::vector<float> all = x0;
+        for (std::size_t j = 0; j < x0.size(); ++j) {
+            std::vector<float> x = x0;
+            const float h = std::max(1.0e-3f * std::fabs(x0[j]), 1.0e-3f);
+            x[j] += h;
+            all[j] += h;
+            changes.push_back({"parameter " + std::to_string(j + 1), x, nullptr});
+        }
+        changes.push_back({"all parameters", all, nullptr});
+        changes.push_back({"chi of reflection 1", x0, [](float s) { Tunor_Reflections[0].ang[2] += 0.5f * s; }});
+        changes.push_back({"phi of reflection 2", x0, [](float s) { Tunor_Reflections[1].ang[3] += 2.0f * s; }});
+        changes.push_back({"h of reflection 3", x0, [](float s) { Tunor_Reflections[2].hkl[0] += s > 0 ? 1 : -1; }});
+        changes.push_back({"m of reflection 4", x0, [](float s) { Tunor_Reflections[3].hkl[3] += s > 0 ? 1 : -1; }});
+        changes.push_back({"arm of reflection 5", x0, [](float s) { Tunor_Reflections[4].ang[0] += 0.25f * s; }});
+        changes.push_back({"the point itself", x0, nullptr});
+        auto bits = [](const std::vector<float>& v) {
+            std::vector<uint32_t> b;
+            for (float e : v) b.push_back(std::bit_cast<uint32_t>(e));
+            return b;
+        };
+        auto evaluate = [&](const Change& c) {
+            if (c.reflection) c.reflection(1.0f);
+            std::vector<float> fv(static_cast<std::size_t>(m), -1.0f);
+            int32_t iflag = 2;
+            Tunor_Cost(m, Tunor_Cond.nfree, Vec_View<const float>(c.x), Vec_View<float>(fv), iflag);
+            if (c.reflection) c.reflection(-1.0f);
+            return bits(fv);
+        };
+        std::vector<std::vector<uint32_t>> fresh;
+        for (const Change& c : changes) {
+            Reset_Tunor_Cost();
+            fresh.push_back(evaluate(c));
+        }
+        std::streambuf* old = std::cout.rdbuf();
+        std::ostringstream screen;
+        std::cout.rdbuf(screen.rdbuf());
+#ifdef _OPENMP
+        const int max_threads = omp_get_max_threads();
+#endif
+        for (int threads : {1, 2, 8}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+#ifdef _OPENMP
+            omp_set_num_threads(threads);
+#endif
+            vtlo_test::Thread_Share_Scope split(0);
+            Reset_Tunor_Cost();
+            // the point the fit stands at, kept
+            std::vector<float> fv(static_cast<std::size_t>(m));
+            int32_t iflag = 1;
+            Tunor_Cost(m, Tunor_Cond.nfree, Vec_View<const float>(x0), Vec_View<float>(fv), iflag);
+            for (std::size_t c = 0; c < changes.size(); ++c)
+                EXPECT_EQ(evaluate(changes[c]), fresh[c]) << changes[c].what;
+        }
+        std::cout.rdbuf(old);
+#ifdef _OPENMP
+        omp_set_num_threads(max_threads);
+#endif
+    }
+}
+
+// The residuals at several trial points at once are those of the calls of
+// the cost in turn, and the records are left as those calls leave them:
+// every column of the forward differences, and points up to one whose
+// trial cell the library refuses (alpha 180: a cell of no volume), whose
+// column and the later ones stay as they were.
+TEST(TunorCost, PointsAtOnceAreTheCallsInTurn) {
+    Files f;
+    ASSERT_EQ(Parse(Base_Job(f) + "VARY wave\nVARY offset_x\nVARY alpha_1\nVARY beta_1\nVARY phiz_1_1\n"), "");
+    Predict_From_Job();
+    std::vector<float> x0;
+    for (int32_t i = 0; i < Tunor_State.n_par; ++i)
+        if (Tunor_State.code[i] != 0) x0.push_back(Tunor_State.value[i]);
+    const int32_t n = static_cast<int32_t>(x0.size()), m = Tunor_Components * Tunor_Nref + 2;
+    const LM_State_Vector start = Tunor_State;
+    struct Case {
+        const char* what;
+        std::vector<Trial_Point> points;
+        int32_t done;
+    };
+    std::vector<Trial_Point> every;
+    for (int32_t j = 1; j <= n; ++j) every.push_back({j, x0[j - 1] * 1.001f + 1.0e-3f});
+    const std::vector<Case> cases = {
+        {"every column", every, n},
+        {"a refused cell third", {{1, 1.21f}, {2, 0.75f}, {3, 180.0f}, {4, 91.0f}, {5, 3.0f}}, 2},
+        {"a refused cell first", {{3, 180.0f}, {1, 1.21f}}, 0},
+    };
+    struct Records {
+        std::vector<std::vector<float>> columns;
+        int32_t iflag, done, evaluations, refused;
+        std::string refused_msg, error;
+        std::vector<float> value, saved;
+        std::array<float, 4> instrument;
+        std::vector<std::array<float, 3>> spots;
+        int32_t unreachable;
+        bool operator==(const Records&) const = default;
+    };
+    auto records = [&](std::vector<std::vector<float>> columns, int32_t iflag, int32_t done) {
+        return Records{columns,
+                       iflag,
+                       done,
+                       Tunor_Evaluations,
+                       Tunor_Refused_Phase,
+                       Tunor_Refused_Msg,
+                       std::string(Trim_Right(Lib_Error.msg)),
+                       Tunor_State.value,
+                       Saved_State.value,
+                       {Current_Instrm.wave, Current_Instrm.det_offsets[0], Current_Instrm.ang_offsets[1],
+                        Current_Instrm.ang_offsets[4]},
+                       std::vector<std::array<float, 3>>(Tunor_Spot_Calc.begin(), Tunor_Spot_Calc.begin() + Tunor_Nref),
+                       Tunor_Unreachable};
+    };
+    // the fit's point, kept, as the driver leaves it before a Jacobian
+    auto stand_at_start = [&]() {
+        Reset_Tunor_Cost();
+        Tunor_State = start;
+        State_To_Instrument();
+        std::vector<float> fv(static_cast<std::size_t>(m));
+        int32_t iflag = 1;
+        std::streambuf* old = std::cout.rdbuf();
+        std::ostringstream screen;
+        std::cout.rdbuf(screen.rdbuf());
+        Tunor_Cost(m, n, Vec_View<const float>(x0), Vec_View<float>(fv), iflag);
+        std::cout.rdbuf(old);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t np = c.points.size();
+        stand_at_start();
+        std::vector<std::vector<float>> one_by_one(np, std::vector<float>(static_cast<std::size_t>(m), -7.0f));
+        int32_t iflag = 2, done = 0;
+        for (std::size_t k = 0; k < np; ++k) {
+            std::vector<float> x = x0, fv(static_cast<std::size_t>(m));
+            x[static_cast<std::size_t>(c.points[k].j - 1)] = c.points[k].value;
+            iflag = 2;
+            Tunor_Cost(m, n, Vec_View<const float>(x), Vec_View<float>(fv), iflag);
+            if (iflag < 0) break;
+            one_by_one[k] = fv;
+            ++done;
+        }
+        const Records want = records(one_by_one, iflag, done);
+        EXPECT_EQ(done, c.done);
+        stand_at_start();
+        std::vector<float> out(np * static_cast<std::size_t>(m), -7.0f);
+        iflag = 2;
+        done = Tunor_Cost_Points(m, n, Vec_View<const float>(x0), c.points,
+                                 Mat_View<float>(out.data(), m, static_cast<int>(np), 1, m), iflag);
+        std::vector<std::vector<float>> at_once;
+        for (std::size_t k = 0; k < np; ++k)
+            at_once.emplace_back(out.begin() + static_cast<std::ptrdiff_t>(k * m),
+                                 out.begin() + static_cast<std::ptrdiff_t>((k + 1) * m));
+        EXPECT_TRUE(records(at_once, iflag, done) == want);
+        EXPECT_EQ(at_once, one_by_one);
+        EXPECT_EQ(Tunor_Refused_Phase, c.done < static_cast<int32_t>(np) ? 1 : 0);
+    }
 }
 
 TEST(TunorCost, OmegaResidualIsTakenModulo360) {

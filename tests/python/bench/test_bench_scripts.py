@@ -2,7 +2,7 @@
 tools/bench.sh runs every benchmark program and whole-run benchmark and
 nothing else, gathers the figures above their targets at its end and does
 not gate; bench/ombrix_b1.py works with a relative build folder; the
-helper of the thread benchmarks."""
+helper of the thread benchmarks; Tunor's two benchmarks on small jobs."""
 import os
 import pathlib
 import re
@@ -188,3 +188,24 @@ def test_bench_sh_builds_what_the_whole_run_benchmarks_run():
     assert {"TarvoLegacy", "tarvo_legacy_read_tool", "Ombrix", "py_vtlo_vtk"} <= set(needed)
     missing = {name: script_name for name, script_name in needed.items() if name not in targets}
     assert not missing, f"built by no --target line of tools/bench.sh: {missing}"
+
+
+@pytest.mark.parametrize("script,args,lines", [
+    ("tunor_fit.py", ["--n", "60", "90", "--runs", "1"],
+     [r"^Tunor 60 reflections x 12 parameters: .* \| time ratio [0-9.]+ \(goal <= 0\.5\) \| chi2 ratio (0\.99|1\.00)[0-9]{2} "
+      r"\(goal <= 1\.01\)", r"^Tunor 90 reflections x 12 parameters: "]),
+    ("tunor_threads.py", ["--small", "60", "--large", "90"],
+     [r"^  small job: 60 reflections x 12 parameters$", r"ratio default / one .*\(goal <= 1\.1\)",
+      r"^  large job: 90 reflections x 12 parameters$", r"ratio default / one .*\(goal < 1\)"]),
+])
+def test_tunor_benchmarks_on_small_jobs(script, args, lines):
+    # Each prints its figures for every size it is given, with its goals;
+    # the fit of the synthetic job reaches scipy's minimum.
+    exe = build_dir().resolve() / "bin" / "Tunor"
+    if not exe.exists():
+        pytest.fail(f"{exe} was not built")
+    res = subprocess.run(["/usr/bin/python3", str(SOURCE_DIR / "bench" / script), "--build", str(build_dir().resolve()),
+                          *args], capture_output=True, text=True, check=False, timeout=600)
+    assert res.returncode == 0, res.stdout[-3000:] + res.stderr[-3000:]
+    for pattern in lines:
+        assert re.search(pattern, res.stdout, re.M), (pattern, res.stdout)

@@ -704,6 +704,11 @@ double Cpu_Time() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1.0e-9;
 }
 
+double Load_Average() {
+    double load[1] = {0.0};
+    return ::getloadavg(load, 1) == 1 && load[0] >= 0.0 ? load[0] : -1.0;
+}
+
 bool Write_All(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {

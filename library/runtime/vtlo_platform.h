@@ -450,6 +450,10 @@ int64_t Wall_Time_Ns();
 // neither the machine's load nor the process's other threads counted.
 double Thread_Cpu_Time();
 
+// The machine's 1-minute load average (the tasks runnable or waiting for
+// the disk, averaged over the last minute); -1 when it cannot be read.
+double Load_Average();
+
 struct Date_Time_Value {
     int year = 0;
     int month = 0;

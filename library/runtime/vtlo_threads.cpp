@@ -59,4 +59,16 @@ int Team_Size(int64_t iterations, double work_ns) {
 #endif
 }
 
+int Team_Idle_Cores() {
+#ifdef _OPENMP
+    const int procs = omp_get_num_procs();
+    const double load = Load_Average();
+    if (!(load >= 0.0)) return procs;
+    const double busy = std::floor(load + 0.5);
+    return busy >= procs ? 1 : procs - static_cast<int>(busy);
+#else
+    return 1;
+#endif
+}
+
 }  // namespace vtlo

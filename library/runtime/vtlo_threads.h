@@ -65,4 +65,10 @@ int Team_For(int64_t iterations, double work_ns, double share_ns, int max_thread
 // another starts no team) and without OpenMP.
 int Team_Size(int64_t iterations, double work_ns);
 
+// The processors less the tasks that were runnable over the last minute
+// (Load_Average, rounded), at least 1; every processor when the average
+// cannot be read, 1 without OpenMP. A series of short regions whose team
+// member waiting for a core holds up each region keeps its teams to these.
+int Team_Idle_Cores();
+
 }  // namespace vtlo

@@ -3,16 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 
 #include "instruments/vtlo_oxn_instrm_data.h"
 #include "runtime/vtlo_platform.h"
 #include "runtime/vtlo_threads.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace vtlo {
 
@@ -39,22 +34,7 @@ namespace {
 // its teams are held to the cores other work leaves idle.
 double Series_Least = 0.0, Series_Done = 0.0, Series_Tail = 0.0;
 bool Series_Idle_Only = false;
-
-// The processors less the tasks that were runnable over the last minute
-// (the 1-minute load average, rounded), at least 1; every processor when
-// the average cannot be read.
-int Idle_Cores() {
-#ifdef _OPENMP
-    const int procs = omp_get_num_procs();
-    double load[1] = {0.0};
-    if (getloadavg(load, 1) != 1 || !(load[0] >= 0.0)) return procs;
-    const double busy = std::floor(load[0] + 0.5);
-    return busy >= procs ? 1 : procs - static_cast<int>(busy);
-#else
-    return 1;
-#endif
-}
-}
+}  // namespace
 
 void Reset_Tunor_Records() {
     Tunor_Error = Tunor_Error_Type();
@@ -153,7 +133,7 @@ int Tunor_Team(double region_work_ns) {
     if (!(Series_Least > 0.0)) return Team_Size(Tunor_Nref, region_work_ns);
     if (region_work_ns > 0.0) Series_Done += region_work_ns;
     const int team = Team_Size(Tunor_Nref, std::max(Series_Least, Series_Done + Series_Tail));
-    return team > 1 && Series_Idle_Only ? std::min(team, Idle_Cores()) : team;
+    return team > 1 && Series_Idle_Only ? std::min(team, Team_Idle_Cores()) : team;
 }
 
 void Both(const std::string& text) {

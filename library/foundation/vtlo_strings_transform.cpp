@@ -83,15 +83,8 @@ Matrix<float> Matrix_From_Linear_Symbol(std::string_view symbol, std::string_vie
         illegal(s);
         return m;
     }
-    const std::size_t c1 = s.find(','), c2 = s.rfind(',');
     std::string_view e[3];
-    if (c1 == std::string_view::npos) {
-        e[2] = s;
-    } else {
-        e[0] = s.substr(0, c1);
-        if (c2 > c1) e[1] = s.substr(c1 + 1, c2 - c1 - 1);
-        e[2] = s.substr(c2 + 1);
-    }
+    Setting_Basis_Vectors(s, e);
     for (int i = 1; i <= 3; ++i) {
         const std::array<float, 3> row = Coefficients_From_Expression(e[i - 1], letters);
         for (int j = 1; j <= 3; ++j) m(i, j) = row[static_cast<std::size_t>(j - 1)];

@@ -147,9 +147,9 @@ int Setting_Term_Letter(std::string_view term, std::string_view letters, std::si
     return 0;
 }
 
-std::string Setting_Basis_Fault(std::string_view basis, std::string_view letters, char separator, std::size_t most) {
+void Setting_Basis_Vectors(std::string_view basis, std::string_view (&vectors)[3]) {
     const std::size_t c1 = basis.find(','), c2 = basis.rfind(',');
-    std::string_view vectors[3];
+    vectors[0] = vectors[1] = vectors[2] = std::string_view();
     if (c1 == std::string_view::npos) {
         vectors[2] = basis;
     } else {
@@ -157,6 +157,11 @@ std::string Setting_Basis_Fault(std::string_view basis, std::string_view letters
         if (c2 > c1) vectors[1] = basis.substr(c1 + 1, c2 - c1 - 1);
         vectors[2] = basis.substr(c2 + 1);
     }
+}
+
+std::string Setting_Basis_Fault(std::string_view basis, std::string_view letters, char separator, std::size_t most) {
+    std::string_view vectors[3];
+    Setting_Basis_Vectors(basis, vectors);
     std::vector<std::string_view> terms;
     for (const std::string_view v : vectors) {
         const std::string_view vector = Trim_Both(v);

@@ -47,6 +47,11 @@ bool Setting_Vector_Terms(std::string_view vector, std::string_view letters, std
 // order, that occurs in it (1 to 3; p its 0-based position), 0 when none.
 int Setting_Term_Letter(std::string_view term, std::string_view letters, std::size_t& p);
 
+// The three vectors of the basis part of a setting: up to the first comma,
+// between the first and the last, after the last (a text of no comma is the
+// third alone, the others empty).
+void Setting_Basis_Vectors(std::string_view basis, std::string_view (&vectors)[3]);
+
 // The first fault of the basis part of a setting (its vectors up to the
 // first comma, between the first and the last, after the last), in the words
 // of a refusal: "The basis term <term> <why>" (the term trimmed, as given)

@@ -130,6 +130,17 @@ bool Same_Bits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// A circle's matrix for the angle `arg`: this evaluation's own where it was
+// made for the same angle to the bit, else the kept memo's where that was,
+// else made anew.
+void Circle_Matrix(bool& has, float& at, Mat3& m, bool kept_has, float kept_at, const Mat3& kept_m,
+                   float arg, Mat3 (*make)(float)) {
+    if (has && Same(at, arg)) return;
+    m = kept_has && Same(kept_at, arg) ? kept_m : make(arg);
+    at = arg;
+    has = true;
+}
+
 // First state-vector index (0-based) of phase p's block.
 std::size_t Phase_Base(int32_t p) {
     std::size_t b = 6;
@@ -254,24 +265,10 @@ bool Predict_One(const Prediction_Frame& f, const Tunor_Reflection& r, const Ref
             const int32_t t = std::min(std::max(r.twin, 1), Tunor_Max_Twins);
             Mat3 ub = f.ub[p - 1][t - 1];
             if (f.four_circle) {
-                const float chi_arg = r.ang[2] + f.chi_off;
-                if (!(work.has_chi && Same(work.chi_arg, chi_arg))) {
-                    if (kept.has_chi && Same(kept.chi_arg, chi_arg))
-                        work.chi = kept.chi;
-                    else
-                        work.chi = Chi_Mat(chi_arg);
-                    work.chi_arg = chi_arg;
-                    work.has_chi = true;
-                }
-                const float phi_arg = r.ang[3];
-                if (!(work.has_phi && Same(work.phi_arg, phi_arg))) {
-                    if (kept.has_phi && Same(kept.phi_arg, phi_arg))
-                        work.phi = kept.phi;
-                    else
-                        work.phi = Phi_Mat(phi_arg);
-                    work.phi_arg = phi_arg;
-                    work.has_phi = true;
-                }
+                Circle_Matrix(work.has_chi, work.chi_arg, work.chi, kept.has_chi, kept.chi_arg,
+                              kept.chi, r.ang[2] + f.chi_off, Chi_Mat);
+                Circle_Matrix(work.has_phi, work.phi_arg, work.phi, kept.has_phi, kept.phi_arg,
+                              kept.phi, r.ang[3], Phi_Mat);
                 ub = Mat_Mul(work.chi, Mat_Mul(work.phi, ub));
             }
             // The reflection file gives positions in the one laboratory

@@ -384,27 +384,37 @@ bool Cut_After_A_Rename(const std::string& text, const std::string& dir) {
 }
 
 // Whether a file of the folder was renamed into it after the run `pid`
-// wrote its results: a regular file of one name whose bytes are no newer
-// than the run's last temporary still there (or, with none, than the
-// record `rec`) and whose node changed since (a rename does that; so do a
-// chmod and a touch of its times, which a user may have made). A run
-// writes its records holding the folder's lock, after its results, and a
-// record cut short is removed by the next run there: such a file can only
-// be a rename of that run, so the record was damaged after its renames
-// began.
+// wrote its results: a regular file of one name and of the record's owner
+// whose bytes are no newer than the run's last temporary still there (or,
+// with none, than the record `rec`) and whose node changed since (a rename
+// does that; so do a chmod and a touch of its times, which a user may have
+// made), where no temporary of the run for that name is still there (its
+// own rename would have taken it). A run writes its records holding the
+// folder's lock, after its results, and a record cut short by the death of
+// its run is removed by the next run there: such a file is a rename of that
+// run, so the record was damaged after its renames began. Another run of
+// the folder, of another user or of the same names, whose results were
+// written while this one wrote its own and put in place once it had died,
+// is not taken for one.
 bool Renamed_After(const std::string& dir, long pid, const File_Node& rec) {
     std::vector<std::string> records, temps;
     Files_Of_Run(dir, pid, records, temps);
     int64_t written = 0;
     for (const std::string& t : temps) written = std::max(written, Node_Of((dir + "/" + t).c_str()).changed_ns);
     if (temps.empty()) written = rec.changed_ns;
+    auto temp_left = [&](const std::string& base) {
+        const std::string prefix = Temp_Beside_Prefix(base);
+        return std::any_of(temps.begin(), temps.end(), [&](const std::string& t) {
+            return Result_Name_Owner(t, prefix) == pid;
+        });
+    };
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().string();
         const File_Node f = Node_Of(name.c_str());
-        if (f.kind == File_Node::Kind::Regular && f.links == 1 && f.changed_ns <= written && f.status_ns > written &&
-            !f.same_file(rec))
+        if (f.kind == File_Node::Kind::Regular && f.links == 1 && f.owner == rec.owner && f.changed_ns <= written &&
+            f.status_ns > written && !f.same_file(rec) && !temp_left(it->path().filename().string()))
             return true;
     }
     return false;

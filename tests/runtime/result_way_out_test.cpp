@@ -572,6 +572,47 @@ TEST(ResultWayOut, AnUnreadableRecordOfAnotherUserIsJudgedAsOneOfThisUsers) {
     }
 }
 
+namespace {
+
+// A run cut short as it wrote its record, before any rename, while another
+// run of the folder wrote a result of its own (`name`, of the user `owner`
+// where given), which that run put in place once the cut one had died: the
+// cut run's user's next run goes on, the record no set.
+void Cut_While_Another_Run_Wrote(const std::string& name, int owner) {
+    test_support::Temp_Dir out("vtlo_result_way_out_meanwhile_out_");
+    const fs::path said = out.path / "said";
+    test_support::Temp_Dir dir("vtlo_result_way_out_meanwhile_");
+    const Two_Results r(dir.path);
+    r.put_all("old");
+    put(r.top / "all.col", "head\n");
+    // the other run's result, written before the cut run's own
+    const fs::path theirs = r.top / ("." + name + ".tmp1_1");
+    put(theirs, "the other run's " + name + "\n");
+    if (owner >= 0) ASSERT_EQ(::chown(theirs.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(owner)), 0);
+    ::usleep(20000);
+    ASSERT_TRUE(WIFSIGNALED(run_three(r, "cut", 1)));
+    damage_records(r, {"died writing its first record", 1, [](std::string& t) { t.resize(t.size() / 2); }, "", "",
+                        true});
+    fs::rename(theirs, r.top / name);
+    ASSERT_EQ(Exit_Of(run_three(r, "second", 0, said)), 0) << slurp(said);
+    EXPECT_EQ(r.state(), "second");
+    EXPECT_EQ(slurp(r.top / "all.col"), "head\n" + lines("second"));
+    EXPECT_EQ(hidden_in(dir.path), std::vector<std::string>{});
+}
+
+}  // namespace
+
+TEST(ResultWayOut, ARecordCutAsItsRunDiedIsNoSetThoughAnotherRunPutTheSameNameInPlaceSince) {
+    // the cut run's temporary of run.hkl still waits: run.hkl is not its
+    Cut_While_Another_Run_Wrote("run.hkl", -1);
+}
+
+TEST(ResultWayOut, ARecordCutAsItsRunDiedIsNoSetThoughAnotherUserPutAResultInPlaceSince) {
+    // a file of another user is never a rename of this user's run
+    if (const std::string refused = test_support::Other_User_Refused(); !refused.empty()) GTEST_SKIP() << refused;
+    Cut_While_Another_Run_Wrote("other.dat", 4243);
+}
+
 TEST(ResultWayOut, AnotherUsersSetOfAHostSaidDeadNamesTheSwitchInItsWayOut) {
     // Another user's run of another host, cut after its first rename. A run
     // of this user is blocked: without VTLO_RESULT_DEAD_HOST the line sends

@@ -118,7 +118,9 @@ def program_pid_here(program, folder):
 
 
 def waiting_lines(out):
-    return [line for line in out.splitlines() if line.startswith(" => Waiting for")]
+    """The waiting lines of the output so far, each whole (the last piece
+    of a run's output read as it goes may be a line still being written)."""
+    return [line for line in out.split("\n")[:-1] if line.startswith(" => Waiting for")]
 
 
 @pytest.fixture(scope="module")
@@ -343,7 +345,9 @@ def test_a_waiting_run_that_meets_another_users_set_cut_short_says_so_as_a_block
             f"-CONT {pid}) or end it"], second.text()[-3000:]
         os.kill(pid, signal.SIGKILL)
         first.wait()
-        cut_files = files_of(d)
+        # the lock's bytes name the run that holds it at the look (the
+        # waiting one may have taken it already): they are no result
+        cut_files = results_but_the_lock(d)
         rc, out = second.wait()
     finally:
         for r in (first, second):
@@ -356,7 +360,7 @@ def test_a_waiting_run_that_meets_another_users_set_cut_short_says_so_as_a_block
         f"by process {pid} of host {HOST}, a run of the user of uid {OTHER_UID} that is no more; only that user may "
         "finish it (a run puts in place and removes only files of its own user): have them run the program again in "
         f"the folder, which finishes it, then run the job again (record {record})"], out[-3000:]
-    assert files_of(d) == cut_files, "the waiting run changed the folder"
+    assert results_but_the_lock(d) == cut_files, "the waiting run changed the folder"
     rc, out = run("Tarvo", d, ["r"], wrapper=holder)
     assert rc == 0, out[-3000:]
     rc, out = run("Tarvo", d, ["r"], wrapper=later)
@@ -365,11 +369,16 @@ def test_a_waiting_run_that_meets_another_users_set_cut_short_says_so_as_a_block
     assert hidden(d) == []
 
 
+def results_but_the_lock(d):
+    """The files of the folder but the lock."""
+    return {f: b for f, b in files_of(d).items() if f != LOCK}
+
+
 def tarvo_results_of(d):
     """The files of the folder but the lock, the records a Tarvo run writes
     as it goes (of its job r or s) and the temporaries of the job s."""
-    return {f: b for f, b in files_of(d).items()
-            if f != LOCK and f not in TARVO_RECORDS and f != "s.ans" and not f.startswith(".s.")}
+    return {f: b for f, b in results_but_the_lock(d).items()
+            if f not in TARVO_RECORDS and f != "s.ans" and not f.startswith(".s.")}
 
 
 def test_a_run_waiting_at_its_commit_that_meets_another_users_set_cut_short_says_so_as_a_block(shared, tarvo_runs):

@@ -53,11 +53,31 @@ std::string lines(const std::string& text) {
     return t;
 }
 
-// The set of a run "<text>" (of the user `uid` where given): all.col
-// appended to, then run.hkl and sub/run.bxp replaced, renamed in that
-// order; killed at the rename `kill_at` (0: none). In a child, the
-// variables `env` set; the folder's problem, where it is blocked, goes into
-// `said`. Its wait status: 0 in place, 10 blocked.
+// The set of a run "<text>": all.col appended to, then run.hkl and
+// sub/run.bxp replaced, renamed in that order. 0 in place, 3 a write
+// failed, 5 the commit failed (the file and the reason into `said`, where
+// given).
+int write_three(const Two_Results& r, const std::string& text, const fs::path& said = {}) {
+    Result_Set set(r.top.string());
+    auto failed = [&](int code) {
+        if (!said.empty()) put(said, set.failed_target() + ": " + set.failed_reason());
+        return code;
+    };
+    Result_File col((r.top / "all.col").string(), Result_Mode::Append);
+    col.stream() << lines(text);
+    if (!set.Add(std::move(col))) return failed(3);
+    for (const fs::path& t : r.targets) {
+        Result_File f(t.string());
+        f.stream() << text << " " << t.filename().string() << "\n";
+        if (!set.Add(std::move(f))) return failed(3);
+    }
+    return set.Commit() ? 0 : failed(5);
+}
+
+// The run "<text>" of write_three (of the user `uid` where given), killed
+// at the rename `kill_at` (0: none). In a child, the variables `env` set;
+// the folder's problem, where it is blocked, goes into `said`. Its wait
+// status: 0 in place, 10 blocked.
 int run_three(const Two_Results& r, const std::string& text, int kill_at = 0, const fs::path& said = {},
               const std::vector<std::pair<std::string, std::string>>& env = {}, int uid = -1) {
     return test_support::Wait_Child(Start_Child([&] {
@@ -69,44 +89,26 @@ int run_three(const Two_Results& r, const std::string& text, int kill_at = 0, co
             if (!said.empty()) put(said, problem);
             return 10;
         }
-        Result_Set set(r.top.string());
-        auto failed = [&](int code) {
-            if (!said.empty()) put(said, set.failed_target() + ": " + set.failed_reason());
-            return code;
-        };
-        Result_File col((r.top / "all.col").string(), Result_Mode::Append);
-        col.stream() << lines(text);
-        if (!set.Add(std::move(col))) return failed(3);
-        for (const fs::path& t : r.targets) {
-            Result_File f(t.string());
-            f.stream() << text << " " << t.filename().string() << "\n";
-            if (!set.Add(std::move(f))) return failed(3);
-        }
-        return set.Commit() ? 0 : failed(5);
+        return write_three(r, text, said);
     }));
 }
 
 // The folder with the last good run's results ("old", all.col "head"), then
-// "cut", killed at its second rename: all.col holds its lines, run.hkl and
-// sub/run.bxp wait under their temporaries; the run's id.
-pid_t cut_in(const Two_Results& r, bool had_col = true, int uid = -1) {
+// "cut" (of the user `uid` where given, in a folder every user may write;
+// the variables `env` set), killed at its second rename: all.col holds its
+// lines, run.hkl and sub/run.bxp wait under their temporaries; the run's
+// id.
+pid_t cut_in(const Two_Results& r, bool had_col = true, int uid = -1,
+             const std::vector<std::pair<std::string, std::string>>& env = {}) {
     r.put_all("old");
     if (had_col) put(r.top / "all.col", "head\n");
     if (uid >= 0) test_support::Open_To_Every_User(r.top);
     pid_t cut = 0;
     const int st = test_support::Wait_Child(cut = Start_Child([&] {
         if (uid >= 0 && !test_support::Become_User(static_cast<unsigned>(uid))) return 20;
+        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
         ::setenv("VTLO_RESULT_KILL_AT_RENAME", "2", 1);
-        Result_Set set(r.top.string());
-        Result_File col((r.top / "all.col").string(), Result_Mode::Append);
-        col.stream() << lines("cut");
-        if (!set.Add(std::move(col))) return 3;
-        for (const fs::path& t : r.targets) {
-            Result_File f(t.string());
-            f.stream() << "cut " << t.filename().string() << "\n";
-            if (!set.Add(std::move(f))) return 3;
-        }
-        return set.Commit() ? 0 : 4;
+        return write_three(r, "cut") == 0 ? 0 : 4;
     }));
     EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << st;
     return cut;
@@ -588,7 +590,9 @@ void Cut_While_Another_Run_Wrote(const std::string& name, int owner) {
     // the other run's result, written before the cut run's own
     const fs::path theirs = r.top / ("." + name + ".tmp1_1");
     put(theirs, "the other run's " + name + "\n");
-    if (owner >= 0) ASSERT_EQ(::chown(theirs.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(owner)), 0);
+    if (owner >= 0) {
+        ASSERT_EQ(::chown(theirs.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(owner)), 0);
+    }
     ::usleep(20000);
     ASSERT_TRUE(WIFSIGNALED(run_three(r, "cut", 1)));
     damage_records(r, {"died writing its first record", 1, [](std::string& t) { t.resize(t.size() / 2); }, "", "",
@@ -628,29 +632,7 @@ TEST(ResultWayOut, AnotherUsersSetOfAHostSaidDeadNamesTheSwitchInItsWayOut) {
     const fs::path said = out.path / "said";
     test_support::Temp_Dir dir("vtlo_result_way_out_dead_");
     const Two_Results r(dir.path);
-    r.put_all("old");
-    put(r.top / "all.col", "head\n");
-    test_support::Open_To_Every_User(dir.path);
-    const pid_t cut = [&] {
-        pid_t p = 0;
-        const int st = test_support::Wait_Child(p = Start_Child([&] {
-            if (!test_support::Become_User(Owner)) return 20;
-            ::setenv("VTLO_RESULT_HOST", "gone-node", 1);
-            ::setenv("VTLO_RESULT_KILL_AT_RENAME", "2", 1);
-            Result_Set set(r.top.string());
-            Result_File col((r.top / "all.col").string(), Result_Mode::Append);
-            col.stream() << lines("cut");
-            if (!set.Add(std::move(col))) return 3;
-            for (const fs::path& t : r.targets) {
-                Result_File f(t.string());
-                f.stream() << "cut " << t.filename().string() << "\n";
-                if (!set.Add(std::move(f))) return 3;
-            }
-            return set.Commit() ? 0 : 4;
-        }));
-        EXPECT_TRUE(WIFSIGNALED(st)) << st;
-        return p;
-    }();
+    const pid_t cut = cut_in(r, true, Owner, {{"VTLO_RESULT_HOST", "gone-node"}});
     const std::string record = Record_In(r.top).filename().string();
     const std::string head = dir.path.string() + " holds results of a run cut short that this run cannot finish: it was "
                                                  "written by process " +

@@ -68,7 +68,8 @@ int Team_Size(int64_t iterations, double work_ns);
 // The processors less the tasks that were runnable over the last minute
 // (Load_Average, rounded), at least 1; every processor when the average
 // cannot be read, 1 without OpenMP. A series of short regions whose team
-// member waiting for a core holds up each region keeps its teams to these.
+// member waiting for a core holds up each region keeps its teams to these,
+// counted once as it opens (the load would count its own teams later on).
 int Team_Idle_Cores();
 
 }  // namespace vtlo

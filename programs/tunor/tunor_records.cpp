@@ -31,9 +31,11 @@ std::ofstream Tunor_Log;
 namespace {
 // The series in force: the least work it has (0: no series), the work of
 // its regions so far and the work that follows every one of them; whether
-// its teams are held to the cores other work leaves idle.
+// its teams are held to the cores other work left idle as it opened, and
+// those cores.
 double Series_Least = 0.0, Series_Done = 0.0, Series_Tail = 0.0;
 bool Series_Idle_Only = false;
+int Series_Idle_Cores = 1;
 }  // namespace
 
 void Reset_Tunor_Records() {
@@ -125,15 +127,18 @@ void Set_Tunor_Series(double least_ns, double tail_ns) {
     // other work a team member that waits for a core holds up every region,
     // and the series would take longer than on one thread. Its teams get no
     // more threads than the cores other work leaves idle, unless OMP_DYNAMIC
-    // says how OpenMP is to adjust them.
+    // says how OpenMP is to adjust them. Those are counted once, before the
+    // series' teams exist: the load average read later would count the
+    // series' own threads, and each read is a file read between regions.
     Series_Idle_Only = Series_Least > 0.0 && !Get_Env("OMP_DYNAMIC");
+    Series_Idle_Cores = Series_Idle_Only ? Team_Idle_Cores() : 1;
 }
 
 int Tunor_Team(double region_work_ns) {
     if (!(Series_Least > 0.0)) return Team_Size(Tunor_Nref, region_work_ns);
     if (region_work_ns > 0.0) Series_Done += region_work_ns;
     const int team = Team_Size(Tunor_Nref, std::max(Series_Least, Series_Done + Series_Tail));
-    return team > 1 && Series_Idle_Only ? std::min(team, Team_Idle_Cores()) : team;
+    return team > 1 && Series_Idle_Only ? std::min(team, Series_Idle_Cores) : team;
 }
 
 void Both(const std::string& text) {

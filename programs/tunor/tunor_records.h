@@ -111,10 +111,10 @@ void Unpack_Free(Vec_View<const float> x);
 // follows its every region (Set_Tunor_Series; 0 ends it), and every region
 // of the series gets the team of the series' work as far as it is known,
 // the larger of that least work and the work of the regions so far plus the
-// work that follows, and no more threads than the cores other work leaves
-// idle (the processors less the 1-minute load average), unless OMP_DYNAMIC
-// says how OpenMP is to adjust its teams. Outside a series a region is
-// judged by its own work.
+// work that follows, and no more threads than the cores other work left
+// idle as the series opened (the processors less the 1-minute load average,
+// read once), unless OMP_DYNAMIC says how OpenMP is to adjust its teams.
+// Outside a series a region is judged by its own work.
 void Set_Tunor_Series(double least_ns, double tail_ns);
 int Tunor_Team(double region_work_ns);  // the team of one region over the Tunor_Nref reflections
 // Reflections a thread takes at a time in those regions.

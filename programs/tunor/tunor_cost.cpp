@@ -361,7 +361,7 @@ void Predict_Each(bool four_circle, const Residual_Target* target = nullptr) {
     const int32_t kres = target ? target->k : 0;
     if (target && target->terms && Distance_Terms.size() < static_cast<std::size_t>(std::max(kres, 0)))
         Distance_Terms.resize(static_cast<std::size_t>(kres));
-    const int team = Tunor_Team(static_cast<double>(nref) * (Tunor_Predict_Ns + Residual_Ns));
+    const int team = Tunor_Team(nref, static_cast<double>(nref) * (Tunor_Predict_Ns + Residual_Ns));
     int32_t bad = 0;
 #ifdef _OPENMP
 #pragma omp parallel for schedule(dynamic, Tunor_Chunk) num_threads(team) if (team > 1) reduction(+ : bad)
@@ -632,7 +632,7 @@ int32_t Tunor_Cost_Points(int32_t m, int32_t n, Vec_View<const float> x, const s
     for (std::size_t k = 0; k < frames.size(); ++k) kept_same[k] = Same_Inputs(Kept.memo.inputs, Inputs_Of(frames[k]));
     const int64_t nref = Tunor_Nref, kres = std::min(m / Tunor_Components, Tunor_Nref);
     const int64_t total = static_cast<int64_t>(done) * nref;
-    const int team = Tunor_Team(static_cast<double>(total) * (Tunor_Predict_Ns + Residual_Ns));
+    const int team = Tunor_Team(total, static_cast<double>(total) * (Tunor_Predict_Ns + Residual_Ns));
 #ifdef _OPENMP
 #pragma omp parallel for schedule(dynamic, Tunor_Chunk) num_threads(team) if (team > 1)
 #endif

@@ -126,7 +126,7 @@ void Find_Undetermined() {
     put_back();
     std::vector<std::vector<double>> col(nn, std::vector<double>(mm, 0.0));
     const double work = static_cast<double>(n) * static_cast<double>(mm) * Column_Ns;
-    const int team = Tunor_Team(work);
+    const int team = Tunor_Team(n, work);
 #ifdef _OPENMP
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
 #endif
@@ -145,7 +145,7 @@ void Find_Undetermined() {
         for (std::size_t i = 0; i < mm; ++i) c[i] = (static_cast<double>(fp(kk)[i]) - fm(kk)[i]) / step[kk];
     }
     Matrix<double> c(n, n, 0.0);
-    const int team_products = Tunor_Team(work * static_cast<double>(n) / 2.0);
+    const int team_products = Tunor_Team(n, work * static_cast<double>(n) / 2.0);
 #ifdef _OPENMP
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team_products) if (team_products > 1)
 #endif

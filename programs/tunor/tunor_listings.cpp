@@ -139,7 +139,7 @@ void Write_Reflections(std::ostream& out) {
     std::vector<std::string> rows(static_cast<std::size_t>(std::min(nref, Listing_Batch)));
     for (int32_t first = 0; first < nref; first += Listing_Batch) {
         const int32_t count = std::min(Listing_Batch, nref - first);
-        const int team = Tunor_Team(static_cast<double>(count) * Tunor_Row_Ns);
+        const int team = Tunor_Team(count, static_cast<double>(count) * Tunor_Row_Ns);
 #ifdef _OPENMP
 #pragma omp parallel for schedule(dynamic, 64) num_threads(team) if (team > 1)
 #endif

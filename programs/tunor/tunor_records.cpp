@@ -134,10 +134,10 @@ void Set_Tunor_Series(double least_ns, double tail_ns) {
     Series_Idle_Cores = Series_Idle_Only ? Team_Idle_Cores() : 1;
 }
 
-int Tunor_Team(double region_work_ns) {
-    if (!(Series_Least > 0.0)) return Team_Size(Tunor_Nref, region_work_ns);
+int Tunor_Team(int64_t iterations, double region_work_ns) {
+    if (!(Series_Least > 0.0)) return Team_Size(iterations, region_work_ns);
     if (region_work_ns > 0.0) Series_Done += region_work_ns;
-    const int team = Team_Size(Tunor_Nref, std::max(Series_Least, Series_Done + Series_Tail));
+    const int team = Team_Size(iterations, std::max(Series_Least, Series_Done + Series_Tail));
     return team > 1 && Series_Idle_Only ? std::min(team, Series_Idle_Cores) : team;
 }
 

@@ -116,7 +116,9 @@ void Unpack_Free(Vec_View<const float> x);
 // read once), unless OMP_DYNAMIC says how OpenMP is to adjust its teams.
 // Outside a series a region is judged by its own work.
 void Set_Tunor_Series(double least_ns, double tail_ns);
-int Tunor_Team(double region_work_ns);  // the team of one region over the Tunor_Nref reflections
+// The team of one region: its iterations (the team has no more threads than
+// it has iterations) and its work in nanoseconds of one thread.
+int Tunor_Team(int64_t iterations, double region_work_ns);
 // Reflections a thread takes at a time in those regions.
 inline constexpr int Tunor_Chunk = 256;
 

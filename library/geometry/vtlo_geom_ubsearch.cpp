@@ -35,11 +35,7 @@ public:
         }
         // writable for the users the folder lets write
         const std::string path(name);
-        if (!Open_Shared(path, [&](int*) {
-                file_.open(path, std::ios::out | std::ios::trunc);
-                return file_.is_open();
-            }))
-            return false;
+        if (!Open_Shared_Stream(file_, path)) return false;
         out_ = &file_;
         return true;
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <system_error>
 
@@ -405,6 +406,13 @@ int Open_Shared_File(const std::string& path, int flags) {
         return made >= 0;
     });
     return made;
+}
+
+bool Open_Shared_Stream(std::ofstream& file, const std::string& path, std::ios::openmode mode) {
+    return Open_Shared(path, [&](int*) {
+        file.open(path, mode);
+        return file.is_open();
+    });
 }
 
 std::string Not_Shared_Note(const std::string& path, int error, bool removable) {

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <ios>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +123,11 @@ bool Open_Shared(const std::string& path, const std::function<bool(int* fd)>& op
 // with O_CREAT and O_EXCL, makes the file through Create_Shared_File; -1
 // with errno when it could not.
 int Open_Shared_File(const std::string& path, int flags);
+
+// Opens the stream `file` at `path` with `mode` through Open_Shared: whether
+// it is open, errno telling why not.
+bool Open_Shared_Stream(std::ofstream& file, const std::string& path,
+                        std::ios::openmode mode = std::ios::out | std::ios::trunc);
 
 // The words that follow the system's reason where a write or the making of
 // `path` was refused (EACCES, EPERM: `error`) because a file or folder of

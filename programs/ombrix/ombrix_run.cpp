@@ -100,10 +100,7 @@ bool open_files(const std::string& filecod, bool integrate, bool append) {
             });
         } else {
             // writable for the users the folder lets write
-            opened = Open_Shared(path, [&](int*) {
-                f.open(path, mode);
-                return f.is_open();
-            });
+            opened = Open_Shared_Stream(f, path, mode);
         }
         if (!opened || !f)
             return Ombrix_Write_Failed("open_files: cannot open the file " + path,

@@ -72,10 +72,7 @@ int Ortel_Main(const std::vector<std::string>& args) {
     int status = 1;
     try {
         errno = 0;
-        (void)Open_Shared(s->ch.scratch_name, [&](int*) {
-            files.scratch.open(s->ch.scratch_name, std::ios::out | std::ios::trunc);
-            return files.scratch.is_open();
-        });
+        (void)Open_Shared_Stream(files.scratch, s->ch.scratch_name);
         if (!files.scratch) {
             Ortel_Write_Failed(s->ch, s->ch.scratch_name, errno);
             return 1;
@@ -84,10 +81,7 @@ int Ortel_Main(const std::vector<std::string>& args) {
         Say(Ortel_Banner());
         s->ch.job.open = true;
         errno = 0;
-        (void)Open_Shared(s->ch.listing_name, [&](int*) {
-            files.listing.open(s->ch.listing_name, std::ios::out | std::ios::trunc);
-            return files.listing.is_open();
-        });
+        (void)Open_Shared_Stream(files.listing, s->ch.listing_name);
         if (!files.listing) {
             // the scratch file, still empty, goes with the run's end below
             Ortel_Write_Failed(s->ch, s->ch.listing_name, errno);

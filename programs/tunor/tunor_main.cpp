@@ -114,10 +114,7 @@ bool Open_Tunor_Log(const std::string& job_name) {
     Tunor_Log.clear();
     const std::string name = job_name + ".log";
     // writable for the users the folder lets write
-    return Open_Shared(name, [&](int*) {
-        Tunor_Log.open(name, std::ios::out | std::ios::trunc);
-        return Tunor_Log.is_open();
-    }) && Tunor_Log.good();
+    return Open_Shared_Stream(Tunor_Log, name) && Tunor_Log.good();
 }
 
 int Stop_Tunor() {

@@ -109,10 +109,7 @@ TEST(SharedFolder, WhatARunMakesTakesItsFoldersBitsWhateverTheMask) {
         ASSERT_GE(fd, 0);
         ::close(fd);
         std::ofstream listing;
-        ASSERT_TRUE(Open_Shared((d / "listing").string(), [&](int*) {
-            listing.open(d / "listing");
-            return listing.is_open();
-        }));
+        ASSERT_TRUE(Open_Shared_Stream(listing, (d / "listing").string()));
         ASSERT_TRUE(Make_Directories((d / "a/b/c").string()));
         const int deep = Open_Shared_File((d / "a/b/c/f").string(), O_WRONLY | O_CREAT | O_EXCL);
         ASSERT_GE(deep, 0);

@@ -586,11 +586,12 @@ int32_t Tunor_Cost_Points(int32_t m, int32_t n, Vec_View<const float> x, const s
         // nothing is predicted: the calls themselves, one after the other
         std::vector<float> xk(x.to_vector()), f(static_cast<std::size_t>(std::max(m, 0)));
         for (int32_t k = 0; k < npts; ++k) {
-            const std::vector<float> keep = xk;
-            xk[static_cast<std::size_t>(points[k].j - 1)] = points[k].value;
+            float& trial = xk[static_cast<std::size_t>(points[k].j - 1)];
+            const float keep = trial;
+            trial = points[k].value;
             int32_t flag = 2;
             Tunor_Cost(m, n, Vec_View<const float>(xk), Vec_View<float>(f), flag);
-            xk = keep;
+            trial = keep;
             if (flag < 0) {
                 iflag = flag;
                 return k;

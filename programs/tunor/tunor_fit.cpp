@@ -88,12 +88,9 @@ void Find_Undetermined() {
     for (int32_t k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = Tunor_State.value[entries[k]];
     const std::size_t mm = static_cast<std::size_t>(m);
     std::vector<float> f0(mm);
-    auto cost = [&](std::vector<float>& f) {
-        int32_t iflag = 2;
-        Tunor_Cost(m, n, Vec_View<const float>(x), Vec_View<float>(f), iflag);
-        return iflag >= 0;
-    };
-    if (!cost(f0)) return put_back();
+    int32_t iflag = 2;
+    Tunor_Cost(m, n, Vec_View<const float>(x), Vec_View<float>(f0), iflag);
+    if (iflag < 0) return put_back();
     // Central differences with 16 times the fit's step (LM_Core with epsfcn
     // 0): the rounding of the predictions in 4-byte reals, which makes the
     // columns of parameters the spots see alike (the omega offset and phiz)
@@ -106,18 +103,15 @@ void Find_Undetermined() {
     // run's team, each sum by one thread in the order of the residuals.
     const std::size_t nn = static_cast<std::size_t>(n);
     std::vector<Trial_Point> points;
-    std::vector<double> step(nn);
     for (int32_t k = 0; k < n; ++k) {
         const float start = x[static_cast<std::size_t>(k)];
         float h = eps * std::fabs(start);
         if (h == 0.0f) h = eps;
-        const float up = start + h, down = start - h;
-        points.push_back({k + 1, up});
-        points.push_back({k + 1, down});
-        step[static_cast<std::size_t>(k)] = static_cast<double>(up) - static_cast<double>(down);
+        points.push_back({k + 1, start + h});
+        points.push_back({k + 1, start - h});
     }
     std::vector<float> at(mm * points.size());
-    int32_t iflag = 2;
+    iflag = 2;
     const Mat_View<float> steps(at.data(), m, 2 * n, 1, m);
     if (Tunor_Cost_Points(m, n, Vec_View<const float>(x), points, steps, iflag) < 2 * n) return put_back();
     // the residuals at the step up and at the step down of column k
@@ -142,7 +136,9 @@ void Find_Undetermined() {
         }
         if (!(apart <= 0.25 * together)) continue;
         std::vector<double>& c = col[kk];
-        for (std::size_t i = 0; i < mm; ++i) c[i] = (static_cast<double>(fp(kk)[i]) - fm(kk)[i]) / step[kk];
+        // the distance between the two steps
+        const double h = static_cast<double>(points[2 * kk].value) - points[2 * kk + 1].value;
+        for (std::size_t i = 0; i < mm; ++i) c[i] = (static_cast<double>(fp(kk)[i]) - fm(kk)[i]) / h;
     }
     Matrix<double> c(n, n, 0.0);
     const int team_products = Tunor_Team(n, work * static_cast<double>(n) / 2.0);

@@ -230,10 +230,12 @@ int Tunor_Main(const std::vector<std::string>& args) {
     // From the prediction at the start values to the final listing the
     // regions over the reflections are one series (tunor_records.h). A run
     // that fits makes at least these evaluations of the cost: the two
-    // predictions, the check of the n varied parameters (2 n + 1), the fit's
-    // start (twice), its first Jacobian (n) and first step; and the two
-    // reflection listings. The final prediction and listing follow every
-    // region.
+    // predictions, the fit's start (twice), its first Jacobian (n) and first
+    // step; and the two reflection listings. The final prediction and listing
+    // follow every region. The least work counts with them the check of the
+    // n varied parameters (2 n + 1), which came just before, its regions
+    // sized each alone: the run's short regions are one stretch of the
+    // cores' time, though the check is not of the series.
     int32_t varied = 0;
     for (int32_t i = 0; i < Tunor_State.n_par; ++i) varied += Tunor_State.code[i] != 0;
     const double nref = static_cast<double>(Tunor_Nref);

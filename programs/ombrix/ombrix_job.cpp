@@ -421,7 +421,8 @@ void get_area(OMBRIX_VTL_TYPE& vtl) {
     Keyword_Repeats repeats;
     for (int32_t i = 1; i <= job_lines(); ++i) {
         std::string line(Trim_Left(job_line(i)));
-        if (keyword_is(line, "area")) repeats.Note("area", static_cast<std::size_t>(i), line, rest_after_word(line));
+        if (keyword_is(line, "area"))
+            repeats.Note("area", static_cast<std::size_t>(i), line, Fmt_As_Written(rest_after_word(line), 4));
     }
     for (int32_t i = 1; i <= job_lines(); ++i) {
         std::string line(Trim_Left(job_line(i)));

@@ -219,8 +219,9 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
             return false;
         }
         // exactly its numbers: "5,4 5,4 5,4 90 90 90" is no cell of 5 4 5 4 5 4
-        if (Refused(lines[k].text, k + 1, what, List_Read_Keyword(lines[k].text, items))) return false;
-        if (!List_Read(lines[k].text, items).ok()) {
+        const Keyword_Values got = List_Read_Keyword(lines[k].text, items);
+        if (Refused(lines[k].text, k + 1, what, got)) return false;
+        if (!got.read.ok()) {
             const std::string kinds(items.size(), 'R');
             if (!Refuse_Number_Not_Held(lines[k].text, kinds, msg + ": ")) Tunor_Error.set(msg);
             return false;

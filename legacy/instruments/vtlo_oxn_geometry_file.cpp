@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "legacy/foundation/vtlo_text_utilities.h"
@@ -29,17 +28,6 @@ constexpr int64_t Max_Table_Values = int64_t(4096) * 4096;
 
 // A blank line or a comment, by the rule of every keyword file.
 bool skipped(std::string_view l) { return vtlo::Is_Blank(l) || vtlo::Is_Comment_Line(l); }
-
-// The kinds of the list-directed checker of an item: 'R' a real, 'N' a whole
-// number, one a value ("" for a text).
-template <class T>
-std::string kinds_of() {
-    if constexpr (std::is_same_v<T, float>) return "R";
-    else if constexpr (std::is_same_v<T, int32_t>) return "N";
-    else if constexpr (std::is_same_v<T, std::array<float, 2>>) return "RR";
-    else if constexpr (std::is_same_v<T, std::array<float, 3>>) return "RRR";
-    else return "";
-}
 
 // The first name of a keyword known by a second one (the values of both are
 // those of one field); any other keyword is its own.
@@ -93,12 +81,8 @@ struct Reader {
             taken = vtlo::Fmt_As_Written(text, static_cast<std::size_t>(v.wanted));
             return true;
         }
-        const std::string each[] = {kinds_of<T>()...};
-        std::string kinds;
-        for (const std::string& k : each) {
-            if (k.empty()) return fail(what);
-            kinds += k;
-        }
+        const std::string kinds = vtlo::List_Kinds_Of<T...>();
+        if (kinds.empty()) return fail(what);
         return unread(text, what, kinds);
     }
 

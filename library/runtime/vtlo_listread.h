@@ -269,6 +269,25 @@ struct List_Number_Check {
     bool unusable() const { return kind == Kind::Unusable; }
 };
 List_Number_Check List_Check_Numbers(std::string_view values, std::string_view kinds);
+namespace listread_detail {
+template <class T>
+constexpr std::string_view Kinds_Of() {
+    if constexpr (std::is_same_v<T, float>) return "R";
+    else if constexpr (std::is_same_v<T, int32_t>) return "N";
+    else if constexpr (std::is_same_v<T, std::array<float, 2>>) return "RR";
+    else if constexpr (std::is_same_v<T, std::array<float, 3>>) return "RRR";
+    else return "";
+}
+}  // namespace listread_detail
+// The kinds, as List_Check_Numbers takes them, of the items a reader reads
+// the values of a keyword into, in their order: 'R' for a float, 'N' for an
+// int32_t, "RR" and "RRR" for two and three floats; "" when an item is of
+// another type (a text), whose values are then not looked at again.
+template <class... T>
+std::string List_Kinds_Of() {
+    if ((listread_detail::Kinds_Of<T>().empty() || ...)) return {};
+    return (std::string() + ... + std::string(listread_detail::Kinds_Of<T>()));
+}
 // The line that names a value text that did not read as the kinds: the
 // keyword, the values as written (Fmt_As_Written) and why. A number no item
 // of its kind holds: "monitor 1e300 is beyond the largest real, 3.4E+38",

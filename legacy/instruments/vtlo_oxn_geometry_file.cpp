@@ -325,10 +325,8 @@ void Read_Current_Instrm(std::string_view file_name) {
         if (!rd.keyword(key, line, value)) return;
         if (!rd.known) continue;
         // a keyword of a block gives the rows it read too
-        std::string values = rd.taken.empty() ? std::string(value) : rd.taken;
-        for (int k = static_cast<int>(rd.line_number) + 1; rd.taken.empty() && k <= rd.in.Line_Number(); ++k)
-            if (!skipped(vtlo::Trim_Left(rd.in.Line(k)))) values += " " + std::string(rd.in.Line(k));
-        repeats.Note(first_name(key), rd.line_number, line, values);
+        repeats.Note(first_name(key), rd.line_number, line,
+                     rd.taken.empty() ? vtlo::List_Line_And_Rows(rd.in, rd.line_number, value) : rd.taken);
     }
     twice_notes() = repeats.Notes(rd.file);
     DIFFRACTOMETER_TYPE& c = Current_Instrm;

@@ -215,10 +215,8 @@ public:
             }
             unknown_.given.emplace_back(first_name(key));
             // a keyword of a block gives the rows it read too
-            std::string values = taken_.empty() ? std::string(kl.values) : taken_;
-            for (int k = static_cast<int>(line_number_) + 1; taken_.empty() && k <= in_.Line_Number(); ++k)
-                if (!Is_Comment_Line(in_.Line(k))) values += " " + std::string(in_.Line(k));
-            repeats.Note(first_name(key), line_number_, adj, values);
+            repeats.Note(first_name(key), line_number_, adj,
+                         taken_.empty() ? List_Line_And_Rows(in_, line_number_, kl.values) : taken_);
         }
         if (keywords_ == 0) {
             Set_Error_Flag(1, "Error reading the instrument: no instrument keyword found in " + file_);

@@ -1043,6 +1043,13 @@ bool List_Stream::Read_Line_View(std::string_view& line) {
     }
 }
 
+std::string List_Line_And_Rows(const List_Stream& in, std::size_t line_number, std::string_view values) {
+    std::string text(values);
+    for (int k = static_cast<int>(line_number) + 1; k <= in.Line_Number(); ++k)
+        if (const std::string_view l = in.Line(k); !Is_Blank(l) && !Is_Comment_Line(l)) (text += ' ') += l;
+    return text;
+}
+
 List_Result List_Block_Rows(const std::vector<std::string>& lines, std::size_t after, int rows, int values,
                             std::vector<std::vector<std::size_t>>& at) {
     at.clear();

@@ -484,6 +484,13 @@ private:
     bool comments_ = false;    // comment lines passed over (Pass_Over_Comments)
 };
 
+// The values a keyword line gives, as a reader notes them (Keyword_Repeats):
+// those of the line itself, then the rows a block keyword read after it,
+// each line the stream consumed after the keyword's line (line_number,
+// 1-based) up to its last, one blank before each; blank and comment lines
+// among them add nothing.
+std::string List_Line_And_Rows(const List_Stream& in, std::size_t line_number, std::string_view values);
+
 // The lines that the rows of a block stand on (a matrix after its keyword),
 // as a reader that passes over comment lines (List_Stream with
 // Pass_Over_Comments) finds them: `rows` reads of `values` reals each, the

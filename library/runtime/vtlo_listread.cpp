@@ -835,19 +835,21 @@ bool List_Same_Values(std::string_view a, std::string_view b) {
     return true;
 }
 
-void Keyword_Repeats::Note(std::string_view keyword, std::size_t line_number, std::string_view line,
-                           std::string_view values) {
+Keyword_Repeats::Given& Keyword_Repeats::add(std::string_view keyword, std::size_t line_number, std::string_view line,
+                                             std::string_view values) {
     auto k = std::find_if(keywords_.begin(), keywords_.end(), [&](const Keyword& e) { return e.name == keyword; });
     if (k == keywords_.end()) k = keywords_.insert(keywords_.end(), Keyword{std::string(keyword), {}});
-    k->lines.push_back({line_number, std::string(Trim_Both(line)), std::string(values)});
+    return k->lines.emplace_back(Given{line_number, std::string(Trim_Both(line)), std::string(values)});
+}
+
+void Keyword_Repeats::Note(std::string_view keyword, std::size_t line_number, std::string_view line,
+                           std::string_view values) {
+    add(keyword, line_number, line, values);
 }
 
 void Keyword_Repeats::Note_Text(std::string_view keyword, std::size_t line_number, std::string_view line,
                                 std::string_view text) {
-    Note(keyword, line_number, line, text);
-    std::find_if(keywords_.begin(), keywords_.end(), [&](const Keyword& e) { return e.name == keyword; })
-        ->lines.back()
-        .text = true;
+    add(keyword, line_number, line, text).text = true;
 }
 
 std::string Keyword_Repeats::Note_Of(std::string_view keyword, std::string_view file, bool first_taken) const {

@@ -405,6 +405,8 @@ private:
         std::string name;
         std::vector<Given> lines;
     };
+    // The line noted under its keyword, for Note and Note_Text.
+    Given& add(std::string_view keyword, std::size_t line_number, std::string_view line, std::string_view values);
     std::vector<Keyword> keywords_;
 };
 

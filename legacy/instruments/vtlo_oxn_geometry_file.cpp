@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "legacy/foundation/vtlo_text_utilities.h"
@@ -30,19 +29,10 @@ constexpr int64_t Max_Table_Values = int64_t(4096) * 4096;
 // A blank line or a comment, by the rule of every keyword file.
 bool skipped(std::string_view l) { return vtlo::Is_Blank(l) || vtlo::Is_Comment_Line(l); }
 
-// The kinds of the list-directed checker of an item: 'R' a real, 'N' a whole
-// number, one a value ("" for a text).
-template <class T>
-std::string kinds_of() {
-    if constexpr (std::is_same_v<T, float>) return "R";
-    else if constexpr (std::is_same_v<T, int32_t>) return "N";
-    else if constexpr (std::is_same_v<T, std::array<float, 2>>) return "RR";
-    else if constexpr (std::is_same_v<T, std::array<float, 3>>) return "RRR";
-    else return "";
-}
-
 // The first name of a keyword known by a second one (the values of both are
-// those of one field); any other keyword is its own.
+// those of one field); any other keyword is its own. The reader acts on the
+// first name (Reader::keyword), so a second name reads only where it has its
+// row here.
 std::string_view first_name(std::string_view key) {
     static constexpr std::string_view second[][2] = {{"WAV_LIMITS", "WAVE_LIMITS"},   {"DIM_XY", "DIM_XZP"},
                                                      {"DIM_XZ", "DIM_XZP"},           {"GAPS_DET", "GAPS_CA_AN"},
@@ -93,12 +83,8 @@ struct Reader {
             taken = vtlo::Fmt_As_Written(text, static_cast<std::size_t>(v.wanted));
             return true;
         }
-        const std::string each[] = {kinds_of<T>()...};
-        std::string kinds;
-        for (const std::string& k : each) {
-            if (k.empty()) return fail(what);
-            kinds += k;
-        }
+        const std::string kinds = vtlo::List_Kinds_Of<T...>();
+        if (kinds.empty()) return fail(what);
         return unread(text, what, kinds);
     }
 
@@ -139,82 +125,84 @@ struct Reader {
 bool Reader::keyword(const std::string& key, std::string_view line, std::string_view value) {
     DIFFRACTOMETER_TYPE& c = Current_Instrm;
     this->key = key;
+    // a second name reads as its first; messages name the key as written
+    const std::string_view first = first_name(key);
     const std::string_view text = vtlo::Trim_Left(value);
     known = true;
-    if (key == "INFO") {
+    if (first == "INFO") {
         c.info = text;
-    } else if (key == "NAME") {
+    } else if (first == "NAME") {
         c.name = text;
-    } else if (key == "GEOM") {
+    } else if (first == "GEOM") {
         const std::string g(text.substr(0, text.size() < 15 ? text.size() : 15));
         // the code, then the geometry's name (a text: no number is left over)
         if (!vtlo::List_Read(g, c.igeom).ok()) return unread(g, "reading the geometry code (igeom)", "N");
         const std::size_t b = g.find(' ');
         c.geom = b == std::string::npos ? std::string_view() : vtlo::Trim_Left(std::string_view(g).substr(b + 1));
-    } else if (key == "BLFR") {
+    } else if (first == "BLFR") {
         c.bl_frame = text;
-    } else if (key == "DIST_UNITS") {
+    } else if (first == "DIST_UNITS") {
         c.dist_units = text;
-    } else if (key == "ANGL_UNITS") {
+    } else if (first == "ANGL_UNITS") {
         c.angl_units = text;
-    } else if (key == "DET_TYPE") {
+    } else if (first == "DET_TYPE") {
         c.det_type = text;
         c.ipsd = 2;
         const std::string& d = c.det_type.Str();
         const std::size_t p = d.find("ipsd");
         if (p != std::string::npos && !vtlo::List_Read(std::string_view(d).substr(p + 4), c.ipsd).ok())
             return unread(std::string_view(d).substr(p + 4), "reading the type of detector (ipsd)", "N");
-    } else if (key == "DIST_DET") {
+    } else if (first == "DIST_DET") {
         return line_values(value, "reading the distance sample-detector", c.dist_det);
-    } else if (key == "WAVE") {
+    } else if (first == "WAVE") {
         if (!line_values(value, "reading the wavelength", c.wave)) return false;
         c.wave_min = c.wave_max = c.wave;
-    } else if (key == "WAVE_LIMITS" || key == "WAV_LIMITS") {
+    } else if (first == "WAVE_LIMITS") {
         return line_values(value, "reading the wavelength limits", c.wave_min, c.wave_max);
-    } else if (key == "DIM_XY" || key == "DIM_XZ" || key == "DIM_XZP") {
+    } else if (first == "DIM_XZP") {
         if (!line_values(value, "reading the dimensions of the detector", c.horiz_size, c.vert_size, c.horiz_pixels,
                          c.vert_pixels))
             return false;
         rows = c.vert_pixels;
         cols = c.horiz_pixels;
-    } else if (key == "GAPS_DET" || key == "GAPS_CA_AN") {
+    } else if (first == "GAPS_CA_AN") {
         return line_values(value, "reading the gaps between anodes and between cathodes", c.cathode_gap, c.anode_gap);
-    } else if (key == "GN_CENTRE" || key == "GAMMA_NU_CENTRE") {
+    } else if (first == "GN_CENTRE") {
         return line_values(value, "reading Gamma and Nu of detector centre", c.ga_d, c.nu_d);
-    } else if (key == "ROT_ORDER") {
+    } else if (first == "ROT_ORDER") {
         c.rot_order = text;
-    } else if (key == "TILT_ANGLES") {
+    } else if (first == "TILT_ANGLES") {
         if (!line_values(value, "reading the Tilt Angles", c.tilt_angles)) return false;
         for (float t : c.tilt_angles)
             if (std::fabs(t) > 1.0e-4f) c.tilted = true;
-    } else if (key == "RESOL") {
+    } else if (first == "RESOL") {
         return line_values(value, "reading the resolution d_min value", c.d_min);
-    } else if (key == "GAM+_LIMITS") {
+    } else if (first == "GAM+_LIMITS") {
         if (!line_values(value, "reading the Gamma(positive) limits", c.gamma_pos_limits)) return false;
         gamma = true;
-    } else if (key == "GAM-_LIMITS") {
+    } else if (first == "GAM-_LIMITS") {
         if (!line_values(value, "reading the Gamma(negative) limits", c.gamma_neg_limits)) return false;
         gamma = true;
-    } else if (key == "NU_LIMITS") {
+    } else if (first == "NU_LIMITS") {
         if (!line_values(value, "reading the Nu limits", c.nu_limits)) return false;
         nu = true;
-    } else if (key == "X_LIMITS") {
+    } else if (first == "X_LIMITS") {
         if (!line_values(value, "reading the X limits", c.x_limits)) return false;
         xlim = true;
-    } else if (key == "Z_LIMITS") {
+    } else if (first == "Z_LIMITS") {
         if (!line_values(value, "reading the Z limits", c.z_limits)) return false;
         zlim = true;
-    } else if (key == "UBMAT") {
+    } else if (first == "UBMAT") {
         for (int r = 1; r <= 3; ++r) {
             std::array<float, 3> row{ub(r, 1), ub(r, 2), ub(r, 3)};
             if (!in.Read(row).ok()) return fail("reading the UB-matrix");
             for (int k = 1; k <= 3; ++k) ub(r, k) = row[std::size_t(k - 1)];
         }
         ub_read = true;
-    } else if (key == "SETTING") {
+    } else if (first == "SETTING") {
         if (!line_values(value, "reading the setting vectors", c.e1, c.e2, c.e3)) return false;
         setting_read = true;
-    } else if (key == "NUM_ANG" || key == "NUM_DISP") {
+    } else if (first == "NUM_ANG" || first == "NUM_DISP") {
         int32_t n = key == "NUM_ANG" ? c.num_ang : c.num_disp;
         const vtlo::Keyword_Values v = vtlo::List_Read_Keyword(value, n);
         if (v.refused()) return fail(vtlo::Keyword_Values_Note(line, key, v, line_number));
@@ -232,7 +220,7 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
             if (n > 10) return fail("Number of displacement motors above 10!");
             c.num_disp = n;
         }
-    } else if (key == "ANG_LIMITS") {
+    } else if (first == "ANG_LIMITS") {
         if (c.num_ang == 0) return fail("Number of angular motors missing!" + ang_unread);
         for (int32_t m = 1; m <= c.num_ang; ++m) {
             std::string name(c.ang_names(std::size_t(m)).Trimmed());
@@ -242,7 +230,7 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
                 return fail("reading the angular names, limits, offsets and velocities");
             c.ang_names(std::size_t(m)) = name;
         }
-    } else if (key == "DISP_LIMITS") {
+    } else if (first == "DISP_LIMITS") {
         if (c.num_disp == 0) return fail("Number of displacement motors missing!" + disp_unread);
         for (int32_t m = 1; m <= c.num_disp; ++m) {
             std::string name(c.disp_names(std::size_t(m)).Trimmed());
@@ -250,9 +238,9 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
                 return fail("reading the displacement limits");
             c.disp_names(std::size_t(m)) = name;
         }
-    } else if (key == "DET_OFF" || key == "DISP_CENTRE") {
+    } else if (first == "DET_OFF") {
         return line_values(value, "reading the detector offsets", c.det_offsets);
-    } else if (key == "RANGE_TIME") {
+    } else if (first == "RANGE_TIME") {
         if (c.num_ang == 0) return fail("the number of angular motors is needed before giving range_time values");
         c.range_time_given = false;
         c.range_time.Allocate(2, 10, c.num_ang, 0.0f);
@@ -277,7 +265,7 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
                     return fail("reading pairs range - time for motor: " + head);
         }
         c.range_time_given = true;
-    } else if (key == "ALPHA_FILE") {
+    } else if (first == "ALPHA_FILE") {
         const std::string_view l = vtlo::Trim_Left(line);
         const std::string name(vtlo::Trim_Both(l.size() > 10 ? l.substr(10) : std::string_view()));
         if (!vtlo::File_Exists(name)) {
@@ -293,10 +281,10 @@ bool Reader::keyword(const std::string& key, std::string_view line, std::string_
         if (!table(c.alphas, rows, cols, name, "reading the efficiency of 2D-detector", af)) return false;
         c.alpha_file = name;
         c.alphas_given = true;
-    } else if (key == "DET_ALPHAS") {
+    } else if (first == "DET_ALPHAS") {
         if (!table(c.alphas, rows, cols, file, "reading the efficiency of 2D-detector", in)) return false;
         c.alphas_given = true;
-    } else if (key == "RESOLUTION_SURFACE") {
+    } else if (first == "RESOLUTION_SURFACE") {
         int32_t a = 0, b = 0;
         if (!line_values(value, "reading the dimension of resolution surface of the 2D-detector", a, b)) return false;
         c.resol_nrows = a;
@@ -335,16 +323,13 @@ void Read_Current_Instrm(std::string_view file_name) {
         key = Legacy_Upper_Case(key);
         const std::string_view value = b < line.size() ? line.substr(b + 1) : std::string_view();
         rd.line = std::string(line);
-        rd.key = key;
         rd.line_number = static_cast<std::size_t>(rd.in.Line_Number());
         rd.taken.clear();
         if (!rd.keyword(key, line, value)) return;
         if (!rd.known) continue;
         // a keyword of a block gives the rows it read too
-        std::string values = rd.taken.empty() ? std::string(value) : rd.taken;
-        for (int k = static_cast<int>(rd.line_number) + 1; rd.taken.empty() && k <= rd.in.Line_Number(); ++k)
-            if (!skipped(vtlo::Trim_Left(rd.in.Line(k)))) values += " " + std::string(rd.in.Line(k));
-        repeats.Note(first_name(key), rd.line_number, line, values);
+        repeats.Note(first_name(key), rd.line_number, line,
+                     rd.taken.empty() ? vtlo::List_Line_And_Rows(rd.in, rd.line_number, value) : rd.taken);
     }
     twice_notes() = repeats.Notes(rd.file);
     DIFFRACTOMETER_TYPE& c = Current_Instrm;

@@ -143,14 +143,9 @@ void Legacy_Update_Current_Instrm_File(std::string_view file_name, const vtlo::C
     }
 
     // the backup: the old file as it was, put in place whole
-    {
-        const std::string name = file + ".bak";
-        vtlo::Result_File bak(name);
-        bak.stream().write(old_bytes.data(), static_cast<std::streamsize>(old_bytes.size()));
-        if (!bak.Commit()) {
-            Legacy_Set_Instrm_Error("Error opening the backup file: " + name);
-            return;
-        }
+    if (const std::string name = file + ".bak"; !vtlo::Write_Result_File(name, old_bytes)) {
+        Legacy_Set_Instrm_Error("Error opening the backup file: " + name);
+        return;
     }
 
     // the new content

@@ -116,7 +116,9 @@ std::string H5_Not_Opened_Reason(const std::string& path) {
         if (got < 8 || !std::equal(signature, signature + 8, b.begin())) continue;
         // the end-of-file address the superblock gives (versions 0 and 1:
         // after the base and free-space addresses; 2 and 3: after the base
-        // and extension addresses), which the file's size must reach
+        // and extension addresses), which the file's size must reach: as the
+        // HDF5 library writes it, it counts a user block before the
+        // superblock too (the whole file's size)
         const unsigned version = got > 8 ? b[8] : 99;
         const std::size_t offsets = version <= 1 ? (got > 13 ? b[13] : 0) : (got > 9 ? b[9] : 0);
         const std::size_t base = version == 0 ? 24 : version == 1 ? 28 : 12;

@@ -20,7 +20,6 @@
 #include <array>
 #include <initializer_list>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "foundation/vtlo_globals.h"
@@ -38,18 +37,6 @@ namespace vtlo {
 using namespace instrm_detail;
 
 namespace {
-
-// The kinds of the list-directed checker (List_Check_Numbers) of the values
-// of a keyword: 'R' a 4-byte real, 'N' a whole number; "" for an item of
-// another type, whose values are not looked at again.
-template <class T>
-std::string Kinds_Of() {
-    if constexpr (std::is_same_v<T, float>) return "R";
-    else if constexpr (std::is_same_v<T, int32_t>) return "N";
-    else if constexpr (std::is_same_v<T, std::array<float, 2>>) return "RR";
-    else if constexpr (std::is_same_v<T, std::array<float, 3>>) return "RRR";
-    else return "";
-}
 
 // The first words of the last file read that are no keyword, as written,
 // with the file's name: a keyword glued to its value ("DIST_DET;400.0") is
@@ -228,10 +215,8 @@ public:
             }
             unknown_.given.emplace_back(first_name(key));
             // a keyword of a block gives the rows it read too
-            std::string values = taken_.empty() ? std::string(kl.values) : taken_;
-            for (int k = static_cast<int>(line_number_) + 1; taken_.empty() && k <= in_.Line_Number(); ++k)
-                if (!Is_Comment_Line(in_.Line(k))) values += " " + std::string(in_.Line(k));
-            repeats.Note(first_name(key), line_number_, adj, values);
+            repeats.Note(first_name(key), line_number_, adj,
+                         taken_.empty() ? List_Line_And_Rows(in_, line_number_, kl.values) : taken_);
         }
         if (keywords_ == 0) {
             Set_Error_Flag(1, "Error reading the instrument: no instrument keyword found in " + file_);
@@ -320,12 +305,8 @@ private:
             return true;
         }
         if (got.refused()) return Fail(", " + Keyword_Values_Note(line_, key_, got, line_number_));
-        const std::string each[] = {Kinds_Of<T>()...};
-        std::string kinds;
-        for (const std::string& k : each) {
-            if (k.empty()) return Fail(suffix);
-            kinds += k;
-        }
+        const std::string kinds = List_Kinds_Of<T...>();
+        if (kinds.empty()) return Fail(suffix);
         return Fail_Naming(suffix, key_, value, kinds);
     }
 

@@ -50,14 +50,6 @@ bool write_lines(const std::string& path, const std::vector<std::string>& lines)
     return file.Commit();
 }
 
-// The bytes as the file path, put in place whole; false (and the file as it
-// was) when the write fails.
-bool write_bytes(const std::string& path, const std::string& bytes) {
-    Result_File file(path);
-    file.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return file.Commit();
-}
-
 // The first value of the wavelength and the UB matrix that is no finite
 // number (the reader refuses such a file); none: true.
 bool finite_values(const Instrm_Mat3& ub, float wave, std::string& what) {
@@ -137,7 +129,7 @@ void Update_Current_Instrm_File(std::string_view file_name, const Instrm_Mat3& u
         }
     }
 
-    if (!write_bytes(file + ".bak", old_bytes)) {
+    if (!Write_Result_File(file + ".bak", old_bytes)) {
         Set_Error_Flag(1, "Error opening the backup file: " + file + ".bak");
         return;
     }

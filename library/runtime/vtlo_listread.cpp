@@ -835,19 +835,21 @@ bool List_Same_Values(std::string_view a, std::string_view b) {
     return true;
 }
 
-void Keyword_Repeats::Note(std::string_view keyword, std::size_t line_number, std::string_view line,
-                           std::string_view values) {
+Keyword_Repeats::Given& Keyword_Repeats::add(std::string_view keyword, std::size_t line_number, std::string_view line,
+                                             std::string_view values) {
     auto k = std::find_if(keywords_.begin(), keywords_.end(), [&](const Keyword& e) { return e.name == keyword; });
     if (k == keywords_.end()) k = keywords_.insert(keywords_.end(), Keyword{std::string(keyword), {}});
-    k->lines.push_back({line_number, std::string(Trim_Both(line)), std::string(values)});
+    return k->lines.emplace_back(Given{line_number, std::string(Trim_Both(line)), std::string(values)});
+}
+
+void Keyword_Repeats::Note(std::string_view keyword, std::size_t line_number, std::string_view line,
+                           std::string_view values) {
+    add(keyword, line_number, line, values);
 }
 
 void Keyword_Repeats::Note_Text(std::string_view keyword, std::size_t line_number, std::string_view line,
                                 std::string_view text) {
-    Note(keyword, line_number, line, text);
-    std::find_if(keywords_.begin(), keywords_.end(), [&](const Keyword& e) { return e.name == keyword; })
-        ->lines.back()
-        .text = true;
+    add(keyword, line_number, line, text).text = true;
 }
 
 std::string Keyword_Repeats::Note_Of(std::string_view keyword, std::string_view file, bool first_taken) const {
@@ -1041,6 +1043,13 @@ bool List_Stream::Read_Line_View(std::string_view& line) {
         line = Line(++next_);
         if (!comments_ || !Is_Comment_Line(line)) return true;
     }
+}
+
+std::string List_Line_And_Rows(const List_Stream& in, std::size_t line_number, std::string_view values) {
+    std::string text(values);
+    for (int k = static_cast<int>(line_number) + 1; k <= in.Line_Number(); ++k)
+        if (const std::string_view l = in.Line(k); !Is_Blank(l) && !Is_Comment_Line(l)) (text += ' ') += l;
+    return text;
 }
 
 List_Result List_Block_Rows(const std::vector<std::string>& lines, std::size_t after, int rows, int values,

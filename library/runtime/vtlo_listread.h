@@ -269,6 +269,25 @@ struct List_Number_Check {
     bool unusable() const { return kind == Kind::Unusable; }
 };
 List_Number_Check List_Check_Numbers(std::string_view values, std::string_view kinds);
+namespace listread_detail {
+template <class T>
+constexpr std::string_view Kinds_Of() {
+    if constexpr (std::is_same_v<T, float>) return "R";
+    else if constexpr (std::is_same_v<T, int32_t>) return "N";
+    else if constexpr (std::is_same_v<T, std::array<float, 2>>) return "RR";
+    else if constexpr (std::is_same_v<T, std::array<float, 3>>) return "RRR";
+    else return "";
+}
+}  // namespace listread_detail
+// The kinds, as List_Check_Numbers takes them, of the items a reader reads
+// the values of a keyword into, in their order: 'R' for a float, 'N' for an
+// int32_t, "RR" and "RRR" for two and three floats; "" when an item is of
+// another type (a text), whose values are then not looked at again.
+template <class... T>
+std::string List_Kinds_Of() {
+    if ((listread_detail::Kinds_Of<T>().empty() || ...)) return {};
+    return (std::string() + ... + std::string(listread_detail::Kinds_Of<T>()));
+}
 // The line that names a value text that did not read as the kinds: the
 // keyword, the values as written (Fmt_As_Written) and why. A number no item
 // of its kind holds: "monitor 1e300 is beyond the largest real, 3.4E+38",
@@ -386,6 +405,8 @@ private:
         std::string name;
         std::vector<Given> lines;
     };
+    // The line noted under its keyword, for Note and Note_Text.
+    Given& add(std::string_view keyword, std::size_t line_number, std::string_view line, std::string_view values);
     std::vector<Keyword> keywords_;
 };
 
@@ -464,6 +485,13 @@ private:
     int next_ = 0;             // index of the next line to read (= lines consumed)
     bool comments_ = false;    // comment lines passed over (Pass_Over_Comments)
 };
+
+// The values a keyword line gives, as a reader notes them (Keyword_Repeats):
+// those of the line itself, then the rows a block keyword read after it,
+// each line the stream consumed after the keyword's line (line_number,
+// 1-based) up to its last, one blank before each; blank and comment lines
+// among them add nothing.
+std::string List_Line_And_Rows(const List_Stream& in, std::size_t line_number, std::string_view values);
 
 // The lines that the rows of a block stand on (a matrix after its keyword),
 // as a reader that passes over comment lines (List_Stream with

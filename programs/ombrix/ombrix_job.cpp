@@ -281,14 +281,13 @@ std::string unreadable_warning(const Ombrix_Job_Value& row, const Values& held, 
 // One line of a value keyword (line_number its number in the job): its
 // values stored, or its warning (the field keeps what it held); a line that
 // is not its keyword's values stops the run (refuse_values). True when the
-// values were stored without a fault; stored, when given, says whether
-// they were stored.
+// values were stored without a fault; stored says whether they were stored.
 bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, int32_t line_number, OMBRIX_VTL_TYPE& vtl,
-                     float reach, bool* stored = nullptr) {
+                     float reach, bool& stored) {
     const std::string values = rest_after_word(line);
     const Values held = row.load(vtl);
     Values v = held;
-    if (stored) *stored = false;
+    stored = false;
     // what the field keeps, named as its default or as the earlier line's
     auto keeps = [&] {
         if (row.stored_with_fault && !row.fault(held, reach).empty()) return std::string(": the run chooses the box");
@@ -310,7 +309,7 @@ bool apply_job_value(const Ombrix_Job_Value& row, std::string_view line, int32_t
     const std::string why = row.fault(v, reach);
     if (why.empty() || row.stored_with_fault) {
         row.store(vtl, v);
-        if (stored) *stored = true;
+        stored = true;
     }
     if (why.empty()) return true;
     warn(as_written(line, row.kinds.size()) + why +
@@ -421,7 +420,8 @@ void get_area(OMBRIX_VTL_TYPE& vtl) {
     Keyword_Repeats repeats;
     for (int32_t i = 1; i <= job_lines(); ++i) {
         std::string line(Trim_Left(job_line(i)));
-        if (keyword_is(line, "area")) repeats.Note("area", static_cast<std::size_t>(i), line, rest_after_word(line));
+        if (keyword_is(line, "area"))
+            repeats.Note("area", static_cast<std::size_t>(i), line, Fmt_As_Written(rest_after_word(line), 4));
     }
     for (int32_t i = 1; i <= job_lines(); ++i) {
         std::string line(Trim_Left(job_line(i)));
@@ -488,16 +488,6 @@ void get_method(OMBRIX_VTL_TYPE& vtl) {
     for (const std::string& note : repeats.Notes(Ombrix_Job_File.file_name)) warn(note);
 }
 
-void get_test_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl, bool* stored) {
-    apply_job_value(*Ombrix_Job_Value_Of("test_box"), Trim_Both(job_line(line_index)), line_index, vtl,
-                    Ombrix_Reach(), stored);
-}
-
-void get_weak_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl, bool* stored) {
-    apply_job_value(*Ombrix_Job_Value_Of("weak_box"), Trim_Both(job_line(line_index)), line_index, vtl,
-                    Ombrix_Reach(), stored);
-}
-
 void get_user_hkl(OMBRIX_VTL_TYPE& vtl) {
     const std::string problem = Input_File_Problem("user.hkl");
     if (problem.empty())
@@ -548,7 +538,6 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
         get_keyword(line, word, length, 100);
         if (length < 0) continue;
         std::string kw(Trim_Right(std::string_view(word).substr(0, std::min<std::size_t>(length, word.size()))));
-        bool stored = false;
         if (kw == "append") {
             vtl.append = true;
         } else if (kw == "library") {
@@ -557,23 +546,20 @@ void get_parameters(OMBRIX_VTL_TYPE& vtl) {
             repeats.Note_Text(kw, static_cast<std::size_t>(i), line, vtl.library_file);
         } else if (kw == "integrate") {
             vtl.integrate = true;
-        } else if (kw == "test_box") {
-            get_test_box(i, vtl, &stored);
-        } else if (kw == "weak_box") {
-            get_weak_box(i, vtl, &stored);
         } else if (kw == "user_hkl") {
             get_user_hkl(vtl);
         } else if (kw == "nolib") {
             vtl.use_library = false;
         } else if (const Ombrix_Job_Value* row = Ombrix_Job_Value_Of(kw)) {
-            if (apply_job_value(*row, line, i, vtl, reach, &stored) && kw == "srang") srang_line = as_written(line, 2);
+            bool stored = false;
+            if (apply_job_value(*row, line, i, vtl, reach, stored) && kw == "srang") srang_line = as_written(line, 2);
+            if (stored)
+                repeats.Note(kw, static_cast<std::size_t>(i), line,
+                             Fmt_As_Written(rest_after_word(line), row->kinds.size()));
         } else {
             warn_glued(line, vtl, reach);
         }
         if (Ombrix_Program_Error.flag) return;
-        if (stored)
-            repeats.Note(kw, static_cast<std::size_t>(i), line,
-                         Fmt_As_Written(rest_after_word(line), Ombrix_Job_Value_Of(kw)->kinds.size()));
     }
     for (const std::string& note : repeats.Notes(Ombrix_Job_File.file_name)) warn(note);
     // A range that goes beyond what the wavelength reaches is listed up to

@@ -75,10 +75,6 @@ void get_instrument(OMBRIX_VTL_TYPE& vtl);
 void get_area(OMBRIX_VTL_TYPE& vtl);
 void get_method(OMBRIX_VTL_TYPE& vtl);
 void get_parameters(OMBRIX_VTL_TYPE& vtl);
-// One test_box or weak_box line; stored, when given, says whether its
-// values were stored.
-void get_test_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl, bool* stored = nullptr);
-void get_weak_box(int32_t line_index, OMBRIX_VTL_TYPE& vtl, bool* stored = nullptr);
 void get_user_hkl(OMBRIX_VTL_TYPE& vtl);
 // The scans n line and its n scan lines (comments among them passed over,
 // Is_Comment_Line; a keyword line ends them): a list shorter than its count

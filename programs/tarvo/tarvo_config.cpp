@@ -353,13 +353,14 @@ void Parse_Config_Keywords(const std::vector<std::string>& lines, TARVO_CONFIG_T
                 bool sk = false;
                 Read_Config_Line(lines[at[k]], wk, sk);
                 // a row of exactly three numbers: "0,1 0,2 0,3" is no row of 0 1 0
-                if (const Keyword_Values got = List_Read_Keyword(wk, v[k]); got.refused() && !err_prog) {
+                const Keyword_Values got = List_Read_Keyword(wk, v[k]);
+                if (got.refused() && !err_prog) {
                     err_prog = true;
                     err_prog_mess = Keyword_Values_Note(wk, "a row of " + key, got, at[k] + 1, Trim_Right(config_file));
                     refused = true;
                     return;
                 }
-                const List_Result r = List_Read(wk, v[k]);
+                const List_Result& r = got.read;
                 ok = Full(r, 3);
                 if (const auto n = Number_Not_Held(wk, "RRR", r))
                     Not_Held(key, *n);

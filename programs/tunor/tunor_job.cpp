@@ -35,12 +35,10 @@ std::string Keyword(const std::string& line) {
 // What follows the keyword and its separator: the line's value text.
 std::string_view Values_Of(const std::string& line) { return Split_Keyword_Line(line).values; }
 
-// One value after the keyword. False on a read error. given: a value was read.
+// One value after the keyword. False on a read error.
 template <class T>
-bool Read_Value(const std::string& line, T& value, bool* given = nullptr) {
-    const List_Result r = List_Read(Values_Of(line), value);
-    if (given) *given = r.ok() && r.values >= 1;
-    return r.ok();
+bool Read_Value(const std::string& line, T& value) {
+    return List_Read(Values_Of(line), value).ok();
 }
 
 // The job's lines that gave each keyword of a value: the last line stands,
@@ -58,17 +56,16 @@ bool Refused(const std::string& line, std::size_t line_number, std::string_view 
 }
 
 // One number after the keyword of line li (0-based), exactly its value:
-// false on a read error or a line refused (refused: Tunor_Error set). given:
-// the value was read.
+// false on a read error or a line refused (refused: Tunor_Error set).
 template <class T>
 bool Read_Number(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li, const std::string& key, T& value,
-                 bool& given, bool& refused) {
+                 bool& refused) {
     const std::string& line = lines[li].text;
     const Keyword_Values got = List_Read_Keyword(Values_Of(line), value);
     refused = Refused(line, li + 1, key, got);
-    given = got.ok();
-    if (given) Tunor_Repeats.Note(key, li + 1, line, Fmt_As_Written(Values_Of(line)));
-    return given;
+    if (!got.ok()) return false;
+    Tunor_Repeats.Note(key, li + 1, line, Fmt_As_Written(Values_Of(line)));
+    return true;
 }
 
 // A line of one of the job's keywords, indented or not (with its values or
@@ -219,8 +216,9 @@ bool Read_Phase(const std::vector<STRING_ARRAY_TYPE>& lines, std::size_t li) {
             return false;
         }
         // exactly its numbers: "5,4 5,4 5,4 90 90 90" is no cell of 5 4 5 4 5 4
-        if (Refused(lines[k].text, k + 1, what, List_Read_Keyword(lines[k].text, items))) return false;
-        if (!List_Read(lines[k].text, items).ok()) {
+        const Keyword_Values got = List_Read_Keyword(lines[k].text, items);
+        if (Refused(lines[k].text, k + 1, what, got)) return false;
+        if (!got.read.ok()) {
             const std::string kinds(items.size(), 'R');
             if (!Refuse_Number_Not_Held(lines[k].text, kinds, msg + ": ")) Tunor_Error.set(msg);
             return false;
@@ -358,33 +356,33 @@ bool Second_Pass() {
             Refuse_Value(key, Values_Of(line), kind, "Error reading parameter " + key);
             return false;
         };
-        bool given = false, refused = false;
+        bool refused = false;
         if (key == "BOXP") {
             float v = Tunor_Cond.boxp;
-            if (!Read_Number(lines, li, key, v, given, refused)) return refused ? false : unreadable("R");
+            if (!Read_Number(lines, li, key, v, refused)) return refused ? false : unreadable("R");
             // a box of a negative percentage, or of no number, bounds nothing
-            if (given && !(std::isfinite(v) && v >= 0.0f))
+            if (!(std::isfinite(v) && v >= 0.0f))
                 return Tunor_Error.set("Error! BOXP " + Fmt_As_Written(Values_Of(line)) + " must be a number not below 0"),
                        false;
             Tunor_Cond.boxp = v;
             Tunor_Cond.box_on = v > 0.0f && v < 300.0f;
         } else if (key == "CORRMAX") {
-            if (!Read_Number(lines, li, key, Tunor_Cond.corrmax, given, refused))
+            if (!Read_Number(lines, li, key, Tunor_Cond.corrmax, refused))
                 return refused ? false : unreadable("N");
             // a percentage
-            if (given && (Tunor_Cond.corrmax < 0 || Tunor_Cond.corrmax > 100))
+            if (Tunor_Cond.corrmax < 0 || Tunor_Cond.corrmax > 100)
                 return Tunor_Error.set("Error! CORRMAX " + Fmt_As_Written(Values_Of(line)) + " must be from 0 to 100"),
                        false;
         } else if (key == "MAXFUN") {
-            if (!Read_Number(lines, li, key, Tunor_Cond.maxfun, given, refused))
+            if (!Read_Number(lines, li, key, Tunor_Cond.maxfun, refused))
                 return refused ? false : unreadable("N");
             // no evaluation at all, or a limit the fit would pass over
-            if (given && Tunor_Cond.maxfun < 1)
+            if (Tunor_Cond.maxfun < 1)
                 return Tunor_Error.set("Error! MAXFUN " + Fmt_As_Written(Values_Of(line)) + " must be at least 1"), false;
         } else if (key == "TOL") {
-            if (!Read_Number(lines, li, key, Tunor_Cond.tol, given, refused)) return refused ? false : unreadable("R");
+            if (!Read_Number(lines, li, key, Tunor_Cond.tol, refused)) return refused ? false : unreadable("R");
             // a tolerance the fit refuses, or one it never reaches
-            if (given && !(Tunor_Cond.tol > 0.0f && std::isfinite(Tunor_Cond.tol)))
+            if (!(Tunor_Cond.tol > 0.0f && std::isfinite(Tunor_Cond.tol)))
                 return Tunor_Error.set("Error! TOL " + Fmt_As_Written(Values_Of(line)) + " must be a number above 0"), false;
         } else if (key == "VARY") {
             const std::string name(Trim_Both(Lower_Case(Values_Of(line))));
@@ -483,18 +481,18 @@ void Read_Tunor_Input() {
             for (int k = 0; k < 6; ++k) {
                 if (key != keys[k]) continue;
                 float v = 0.0f;
-                bool given = false, refused = false;
+                bool refused = false;
                 const std::string named = "Error! " + std::string(keys[k]) + " ";
-                if (!Read_Number(lines, li, key, v, given, refused)) {
+                if (!Read_Number(lines, li, key, v, refused)) {
                     if (!refused) Refuse_Value(keys[k], Values_Of(line), "R", msgs[k]);
-                } else if (given && k == 0 && !(v > 0.0f && std::isfinite(v))) {
+                } else if (k == 0 && !(v > 0.0f && std::isfinite(v))) {
                     // a start wavelength the fit would refine into a negative one
                     Tunor_Error.set("Error! WAVE " + Fmt_As_Written(Values_Of(line)) + " must be a number above 0");
-                } else if (given && !std::isfinite(v)) {
+                } else if (!std::isfinite(v)) {
                     // a start offset that is no number: the fit would judge
                     // every parameter not determined, or list it as a result
                     Tunor_Error.set(named + Fmt_As_Written(Values_Of(line)) + " must be a number");
-                } else if (given) {
+                } else {
                     Tunor_Job_Given[k] = true;
                     Tunor_Job_Value[k] = v;
                 }

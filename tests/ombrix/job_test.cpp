@@ -296,6 +296,13 @@ TEST_F(JobFile, RecordAndWarnings) {
          [](auto& v) { v.Zmin = 30; v.Zmax = 200; },
          W + "area is given twice in run7.vtl with different values (line 3: area 30 200 1 256; line 4: area 1 640 1 "
              "256): line 3, the first, is taken\n"},
+        // a comment after the values is none of them
+        {"area twice, the same values", "area 30 200 1 256 ! whole\narea 30,200,1,256\n",
+         [](auto& v) { v.Zmin = 30; v.Zmax = 200; }, ""},
+        {"area twice, a comment after the first", "area 30 200 1 256 ! whole\narea 1 640 1 256\n",
+         [](auto& v) { v.Zmin = 30; v.Zmax = 200; },
+         W + "area is given twice in run7.vtl with different values (line 3: area 30 200 1 256 ! whole; line 4: area "
+             "1 640 1 256): line 3, the first, is taken\n"},
         {"method twice", "method profile\nmethod box\n", [](auto&) {},
          W + "method is given twice in run7.vtl with different values (line 3: method profile; line 4: method box): "
              "line 4, the last, is taken\n"},

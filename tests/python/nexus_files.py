@@ -36,7 +36,7 @@ def table_data(columns):
 def write_oxn(path, *, instrument="instrument", name="D19", mode=1, ordering="Detector",
               ordering_text="Bottom-Left Column-Major", counts_shape=(5, 4, 3), counts=None,
               counts_path="data", columns="omega", fixed_motors=None, header=True,
-              hkl=(1.0, 2.0, 3.0), hkl_name="actual_reflection", ub=None, extra=None):
+              hkl=(1.0, 2.0, 3.0), hkl_name="actual_reflection", ub=None, extra=None, userblock=None):
     """The institute's layout under entry0.
 
     instrument: "instrument" (a name dataset), "CALBRN" or "K12" (groups
@@ -44,8 +44,9 @@ def write_oxn(path, *, instrument="instrument", name="D19", mode=1, ordering="De
     columns: "omega" (a standard omega scan), None (no table), or a list of
     (name, values) columns. fixed_motors: {"chi": 45.0, ...} under the
     instrument group. extra: a function called with the open file last.
+    userblock: the size of a user block before the HDF5 data (512, 1024, ...).
     """
-    with h5py.File(path, "w") as f:
+    with h5py.File(path, "w", **({} if userblock is None else {"userblock_size": userblock})) as f:
         e = f.create_group("entry0")
         if instrument == "instrument":
             e["instrument/name"] = name

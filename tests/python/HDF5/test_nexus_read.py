@@ -487,6 +487,16 @@ def test_malformed_inputs(tool, folder):
     nx.write_oxn(half)
     data = half.read_bytes()
     half.write_bytes(data[: len(data) // 2])
+    # after a user block of 512 bytes the superblock stands at byte 512, and
+    # its end-of-file address counts the user block: a file cut by fewer
+    # bytes than that is cut short, a whole one reads
+    whole_ub = folder / "whole_ub.nxs"
+    nx.write_oxn(whole_ub, userblock=512)
+    cut_ub = folder / "cut_ub.nxs"
+    nx.write_oxn(cut_ub, userblock=512)
+    data_ub = cut_ub.read_bytes()
+    assert data_ub[512:520] == b"\x89HDF\r\n\x1a\n"
+    cut_ub.write_bytes(data_ub[: len(data_ub) - 100])
     missing = folder / "missing.nxs"
     for p in (missing,):
         if p.exists():
@@ -496,6 +506,10 @@ def test_malformed_inputs(tool, folder):
                                   + b": it is no HDF5 file",
                                   dict(filename=str(notnx).encode(), filcod=b"not_hdf5", source=b""))
         cases[f"half_{e}"] = (half, e, None, {})
+        cases[f"cut_ub_{e}"] = (cut_ub, e, b"read_nexus: error opening nexus file: " + str(cut_ub).encode()
+                                + f": it is cut short ({len(data_ub) - 100} of its {len(data_ub)} bytes)".encode(),
+                                dict(filename=str(cut_ub).encode(), filcod=b"cut_ub"))
+        cases[f"whole_ub_{e}"] = (whole_ub, e, None, dict(filcod=b"whole_ub", nframes=5))
         cases[f"missing_{e}"] = (missing, e, b"read_nexus: file " + str(missing).encode() + b" not found",
                                  dict(filename=b"", filcod=b"", geometry=b"4C"))
     names = list(cases)

@@ -143,7 +143,7 @@ void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, 
             Set_Error(std::string(Illegal_Symbol) + std::string(vtlo::Trim_Both(raw)));
             return;
         }
-        std::string term = Packed(raw);
+        const std::string term = Packed(raw);
         std::size_t p = std::string::npos;
         const int k = vtlo::Setting_Term_Letter(term, Letters_Of(letters), p);
         if (k == 0) continue;  // a translation term
@@ -154,17 +154,12 @@ void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, 
         found[static_cast<std::size_t>(k - 1)] = true;
         // Digits after the letter ("2x1") are no part of its coefficient:
         // with the letter blanked they read as 21.
-        if (p + 1 < term.size() && ((term[p + 1] >= '0' && term[p + 1] <= '9') || term[p + 1] == '.')) {
+        if (vtlo::Digits_After_Letter(term, p)) {
             Set_Error(std::string(Illegal_Symbol) + term);
             return;
         }
-        const bool slash_after = p + 1 < term.size() && term[p + 1] == '/';
-        if (p == 0)
-            term[p] = term.size() == 1 || slash_after ? '1' : ' ';
-        else
-            term[p] = term[p - 1] == '-' && slash_after ? '1' : ' ';
         float v = 0.0f;
-        Legacy_Read_Fraction(Packed(term), v);
+        Legacy_Read_Fraction(Packed(vtlo::Setting_Term_Coefficient(term, p)), v);
         if (k <= row.size()) row(k) = v;
     }
 }

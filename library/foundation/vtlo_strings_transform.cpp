@@ -48,7 +48,7 @@ std::array<float, 3> Coefficients_From_Expression(std::string_view expression, s
             illegal(Trim_Both(raw));
             return c;
         }
-        std::string term = Without_Blanks(raw);
+        const std::string term = Without_Blanks(raw);
         std::size_t p = std::string::npos;
         const int k = Setting_Term_Letter(term, abc, p);
         if (k == 0) continue;  // a constant term contributes nothing
@@ -60,18 +60,11 @@ std::array<float, 3> Coefficients_From_Expression(std::string_view expression, s
         used[j] = true;
         // digits after the letter are no part of its coefficient: with the
         // letter blanked, "2a1" read as 21a
-        if (p + 1 < term.size() && ((term[p + 1] >= '0' && term[p + 1] <= '9') || term[p + 1] == '.')) {
+        if (Digits_After_Letter(term, p)) {
             illegal(term);
             return c;
         }
-        const bool slash_after = p + 1 < term.size() && term[p + 1] == '/';
-        bool one;
-        if (p == 0)
-            one = term.size() == 1 || slash_after;
-        else
-            one = term[p - 1] == '-' && slash_after;
-        term[p] = one ? '1' : ' ';
-        c[static_cast<std::size_t>(j)] = Real_From_Fraction_String(Without_Blanks(term));
+        c[static_cast<std::size_t>(j)] = Real_From_Fraction_String(Without_Blanks(Setting_Term_Coefficient(term, p)));
     }
     return c;
 }

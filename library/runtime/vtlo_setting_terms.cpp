@@ -63,7 +63,7 @@ std::string Term_Fault(std::string_view raw, std::size_t terms, std::string_view
         return fault(std::string("has no axis letter ") + letters[0] + ", " + letters[1] + " or " + letters[2] +
                      " (an origin shift follows the '" + separator + "')");
     }
-    if (p + 1 < term.size() && Number_Char(term[p + 1])) return fault("has digits after its axis letter");
+    if (Digits_After_Letter(term, p)) return fault("has digits after its axis letter");
     std::string_view coefficient = std::string_view(term).substr(0, p);
     if (!coefficient.empty() && (coefficient[0] == '+' || coefficient[0] == '-')) coefficient.remove_prefix(1);
     if (coefficient.find_first_of("eEdD") != std::string_view::npos && Decimal_Text_Shape(coefficient))
@@ -145,6 +145,16 @@ int Setting_Term_Letter(std::string_view term, std::string_view letters, std::si
     }
     p = std::string_view::npos;
     return 0;
+}
+
+bool Digits_After_Letter(std::string_view term, std::size_t p) { return p + 1 < term.size() && Number_Char(term[p + 1]); }
+
+std::string Setting_Term_Coefficient(std::string_view term, std::size_t p) {
+    std::string coefficient(term);
+    const bool slash_after = p + 1 < term.size() && term[p + 1] == '/';
+    const bool one = p == 0 ? (term.size() == 1 || slash_after) : (term[p - 1] == '-' && slash_after);
+    coefficient[p] = one ? '1' : ' ';
+    return coefficient;
 }
 
 void Setting_Basis_Vectors(std::string_view basis, std::string_view (&vectors)[3]) {

@@ -47,6 +47,17 @@ bool Setting_Vector_Terms(std::string_view vector, std::string_view letters, std
 // order, that occurs in it (1 to 3; p its 0-based position), 0 when none.
 int Setting_Term_Letter(std::string_view term, std::string_view letters, std::size_t& p);
 
+// Whether a digit or a point follows the letter at 0-based position p of a
+// packed term ("2c1", "c.5"): no part of its coefficient, which with the
+// letter taken out would read "2c1" as 21.
+bool Digits_After_Letter(std::string_view term, std::size_t p);
+
+// The coefficient text of a packed term whose letter stands at 0-based
+// position p: the term with its letter replaced, by a 1 where the letter
+// stands for one ("c", "c/2", "-c/2"), else by a blank ("2c", "-c", "1/2c"),
+// to be packed and read by the reader's own number reader.
+std::string Setting_Term_Coefficient(std::string_view term, std::size_t p);
+
 // The three vectors of the basis part of a setting: up to the first comma,
 // between the first and the last, after the last (a text of no comma is the
 // third alone, the others empty).

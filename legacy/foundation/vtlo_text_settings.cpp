@@ -166,16 +166,13 @@ void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, 
 
 void Legacy_Get_Mat_From_Symb(std::string_view text, vtlo::Mat_View<float> m, const Axis_Letters& letters) {
     Legacy_Clear_String_Error();
-    const std::size_t c1 = text.find(',') == std::string_view::npos ? 0 : text.find(',') + 1;
-    const std::size_t c2 = text.rfind(',') == std::string_view::npos ? 0 : text.rfind(',') + 1;
     // Each component keeps its inner blanks: its terms are packed once its
     // numbers are known not to run across a blank.
-    const std::array<std::string_view, 3> parts{vtlo::Trim_Both(Sub(text, 1, c1 == 0 ? 0 : c1 - 1)),
-                                                vtlo::Trim_Both(Sub(text, c1 + 1, c2 == 0 ? 0 : c2 - 1)),
-                                                vtlo::Trim_Both(From(text, c2 + 1))};
+    std::string_view parts[3];
+    vtlo::Setting_Basis_Vectors(text, parts);
     for (int i = 1; i <= 3; ++i) {
         std::array<float, 3> row{0.0f, 0.0f, 0.0f};
-        Legacy_Read_Op_Component(parts[static_cast<std::size_t>(i - 1)], vtlo::Vec_View<float>(row), letters);
+        Legacy_Read_Op_Component(vtlo::Trim_Both(parts[i - 1]), vtlo::Vec_View<float>(row), letters);
         if (i > m.rows()) continue;
         for (int j = 1; j <= std::min(m.cols(), 3); ++j) m(i, j) = row[static_cast<std::size_t>(j - 1)];
     }

@@ -41,19 +41,6 @@ void Set_Error(std::string_view text) {
 
 std::string Packed(std::string_view text) { return std::string(vtlo::Trim_Right(Legacy_Pack_String(text))); }
 
-// One number of a setting, read whole: a decimal that the list-directed
-// reader gives as a finite real. Its texts hold no "/": Legacy_Read_Fraction
-// reads a fraction of one "/" as the texts on either side of it, and
-// refuses a text of two.
-bool Read_Whole(std::string_view text, float& value) {
-    if (!vtlo::Decimal_Text_Shape(text)) return false;
-    float v = 0.0f;
-    const vtlo::List_Result r = vtlo::List_Read(text, v);
-    if (!r.ok() || r.values != 1 || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
-
 // One side of a fraction: a signed integer, read in double precision (exact
 // up to 2^53) and no larger in size than single precision's largest value.
 bool Read_Fraction_Piece(std::string_view text, double& value) {
@@ -99,7 +86,7 @@ void Legacy_Read_Fraction(std::string_view text, float& value) {
     // it is the number that failed.
     const std::size_t slash = t.find('/');
     if (slash == std::string_view::npos || t.find('/', slash + 1) != std::string_view::npos) {
-        if (slash != std::string_view::npos || !Read_Whole(t, value)) {
+        if (slash != std::string_view::npos || !vtlo::Read_Decimal_Whole(t, value)) {
             value = 0.0f;
             Set_Error(std::string(Illegal_Symbol) + std::string(t));
         }

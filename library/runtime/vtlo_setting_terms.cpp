@@ -3,7 +3,9 @@
 #include "runtime/vtlo_setting_terms.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -102,6 +104,15 @@ bool Decimal_Text_Shape(std::string_view text) {
         if (exponent == 0) return false;
     }
     return k == t.size();
+}
+
+bool Read_Decimal_Whole(std::string_view text, float& value) {
+    if (!Decimal_Text_Shape(text)) return false;
+    float v = 0.0f;
+    const List_Result r = List_Read(text, v);
+    if (!r.ok() || r.values != 1 || !std::isfinite(v)) return false;
+    value = v;
+    return true;
 }
 
 bool Digits_Across_Blank(std::string_view text) {

@@ -29,6 +29,11 @@ namespace vtlo {
 // "1.0+2", "16q22", "inf" and "nan" are none.
 bool Decimal_Text_Shape(std::string_view text);
 
+// One decimal number read whole: a text of Decimal_Text_Shape that the
+// list-directed reader gives as one finite single-precision real. False,
+// value untouched, for any other text.
+bool Read_Decimal_Whole(std::string_view text, float& value);
+
 // Whether two pieces of a number (digits or a point) stand on either side of
 // blanks or tabs ("1 2c", "c/2 2"): packed, they read as one number.
 bool Digits_Across_Blank(std::string_view text);

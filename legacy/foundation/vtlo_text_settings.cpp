@@ -256,13 +256,10 @@ void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::V
     // naming it, the matrix and origin left as they were. (A matrix without
     // the first letter written first is taken for the origin, whose reading
     // refuses its letters.)
-    const auto has_letter = [&](const std::string& part) {
-        return part.find_first_of(std::string_view(letters.data(), 3)) != std::string::npos;
-    };
-    const bool matrix_first = exchanged && !has_letter(mat_text) && has_letter(org_text);
-    if (const std::string why = matrix_first ? std::string() : vtlo::Setting_Basis_Fault(mat_text, Letters_Of(letters), sep, 3);
-        !why.empty()) {
-        Set_Error(" => Wrong setting! " + why + ": " + std::string(vtlo::Trim_Both(text)));
+    if (const std::string refusal =
+            vtlo::Setting_Basis_Refusal(text, mat_text, org_text, exchanged, Letters_Of(letters), sep, 3);
+        !refusal.empty()) {
+        Set_Error(refusal);
         return;
     }
     Legacy_Clear_String_Error();

@@ -114,10 +114,9 @@ void Parse_Transformation(std::string_view symbol, Mat_View<float> mat, std::opt
     // it, the origin left as it was. (A basis without the first letter
     // written first is taken for the origin, whose reading refuses its
     // letters.)
-    const bool basis_first = exchanged && basis.find_first_of(abc) == std::string_view::npos &&
-                             shift.find_first_of(abc) != std::string_view::npos;
-    if (const std::string why = basis_first ? std::string() : Setting_Basis_Fault(basis, abc, sep); !why.empty()) {
-        Set_Error_Msg(1, " => Wrong setting! " + why + ": " + std::string(Trim_Both(symbol)));
+    if (const std::string refusal = Setting_Basis_Refusal(symbol, basis, shift, exchanged, abc, sep);
+        !refusal.empty()) {
+        Set_Error_Msg(1, refusal);
         return;
     }
 

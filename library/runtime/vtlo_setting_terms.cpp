@@ -197,4 +197,15 @@ std::string Setting_Basis_Fault(std::string_view basis, std::string_view letters
     return {};
 }
 
+std::string Setting_Basis_Refusal(std::string_view setting, std::string_view basis, std::string_view origin,
+                                  bool exchanged, std::string_view letters, char separator, std::size_t most) {
+    const auto has_letter = [&](std::string_view part) {
+        return part.find_first_of(letters.substr(0, 3)) != std::string_view::npos;
+    };
+    if (exchanged && !has_letter(basis) && has_letter(origin)) return {};
+    const std::string why = Setting_Basis_Fault(basis, letters, separator, most);
+    if (why.empty()) return {};
+    return " => Wrong setting! " + why + ": " + std::string(Trim_Both(setting));
+}
+
 }  // namespace vtlo

@@ -78,4 +78,15 @@ void Setting_Basis_Vectors(std::string_view basis, std::string_view (&vectors)[3
 std::string Setting_Basis_Fault(std::string_view basis, std::string_view letters, char separator,
                                 std::size_t most = 0);
 
+// The refusal of a setting (the text as given) whose basis part holds a
+// fault of Setting_Basis_Fault, read before the basis is: " => Wrong
+// setting! <fault>: <setting, trimmed>"; empty when there is none. The parts
+// are the basis and the origin as the reader takes them (exchanged: they
+// were, the first part holding no first letter). Exchanged parts whose basis
+// holds no letter while the origin holds one (a basis without the first
+// letter, written first, taken for the origin) are not looked at: the
+// origin's reading refuses its letters.
+std::string Setting_Basis_Refusal(std::string_view setting, std::string_view basis, std::string_view origin,
+                                  bool exchanged, std::string_view letters, char separator, std::size_t most = 0);
+
 }  // namespace vtlo

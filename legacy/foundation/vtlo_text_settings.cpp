@@ -41,19 +41,6 @@ void Set_Error(std::string_view text) {
 
 std::string Packed(std::string_view text) { return std::string(vtlo::Trim_Right(Legacy_Pack_String(text))); }
 
-// One number of a setting, read whole: a decimal that the list-directed
-// reader gives as a finite real. Its texts hold no "/": Legacy_Read_Fraction
-// reads a fraction of one "/" as the texts on either side of it, and
-// refuses a text of two.
-bool Read_Whole(std::string_view text, float& value) {
-    if (!vtlo::Decimal_Text_Shape(text)) return false;
-    float v = 0.0f;
-    const vtlo::List_Result r = vtlo::List_Read(text, v);
-    if (!r.ok() || r.values != 1 || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
-
 // One side of a fraction: a signed integer, read in double precision (exact
 // up to 2^53) and no larger in size than single precision's largest value.
 bool Read_Fraction_Piece(std::string_view text, double& value) {
@@ -99,7 +86,7 @@ void Legacy_Read_Fraction(std::string_view text, float& value) {
     // it is the number that failed.
     const std::size_t slash = t.find('/');
     if (slash == std::string_view::npos || t.find('/', slash + 1) != std::string_view::npos) {
-        if (slash != std::string_view::npos || !Read_Whole(t, value)) {
+        if (slash != std::string_view::npos || !vtlo::Read_Decimal_Whole(t, value)) {
             value = 0.0f;
             Set_Error(std::string(Illegal_Symbol) + std::string(t));
         }
@@ -143,7 +130,7 @@ void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, 
             Set_Error(std::string(Illegal_Symbol) + std::string(vtlo::Trim_Both(raw)));
             return;
         }
-        std::string term = Packed(raw);
+        const std::string term = Packed(raw);
         std::size_t p = std::string::npos;
         const int k = vtlo::Setting_Term_Letter(term, Letters_Of(letters), p);
         if (k == 0) continue;  // a translation term
@@ -154,33 +141,25 @@ void Legacy_Read_Op_Component(std::string_view text, vtlo::Vec_View<float> row, 
         found[static_cast<std::size_t>(k - 1)] = true;
         // Digits after the letter ("2x1") are no part of its coefficient:
         // with the letter blanked they read as 21.
-        if (p + 1 < term.size() && ((term[p + 1] >= '0' && term[p + 1] <= '9') || term[p + 1] == '.')) {
+        if (vtlo::Digits_After_Letter(term, p)) {
             Set_Error(std::string(Illegal_Symbol) + term);
             return;
         }
-        const bool slash_after = p + 1 < term.size() && term[p + 1] == '/';
-        if (p == 0)
-            term[p] = term.size() == 1 || slash_after ? '1' : ' ';
-        else
-            term[p] = term[p - 1] == '-' && slash_after ? '1' : ' ';
         float v = 0.0f;
-        Legacy_Read_Fraction(Packed(term), v);
+        Legacy_Read_Fraction(Packed(vtlo::Setting_Term_Coefficient(term, p)), v);
         if (k <= row.size()) row(k) = v;
     }
 }
 
 void Legacy_Get_Mat_From_Symb(std::string_view text, vtlo::Mat_View<float> m, const Axis_Letters& letters) {
     Legacy_Clear_String_Error();
-    const std::size_t c1 = text.find(',') == std::string_view::npos ? 0 : text.find(',') + 1;
-    const std::size_t c2 = text.rfind(',') == std::string_view::npos ? 0 : text.rfind(',') + 1;
     // Each component keeps its inner blanks: its terms are packed once its
     // numbers are known not to run across a blank.
-    const std::array<std::string_view, 3> parts{vtlo::Trim_Both(Sub(text, 1, c1 == 0 ? 0 : c1 - 1)),
-                                                vtlo::Trim_Both(Sub(text, c1 + 1, c2 == 0 ? 0 : c2 - 1)),
-                                                vtlo::Trim_Both(From(text, c2 + 1))};
+    std::string_view parts[3];
+    vtlo::Setting_Basis_Vectors(text, parts);
     for (int i = 1; i <= 3; ++i) {
         std::array<float, 3> row{0.0f, 0.0f, 0.0f};
-        Legacy_Read_Op_Component(parts[static_cast<std::size_t>(i - 1)], vtlo::Vec_View<float>(row), letters);
+        Legacy_Read_Op_Component(vtlo::Trim_Both(parts[i - 1]), vtlo::Vec_View<float>(row), letters);
         if (i > m.rows()) continue;
         for (int j = 1; j <= std::min(m.cols(), 3); ++j) m(i, j) = row[static_cast<std::size_t>(j - 1)];
     }
@@ -277,13 +256,10 @@ void Legacy_Read_Setting(std::string_view text, vtlo::Mat_View<float> m, vtlo::V
     // naming it, the matrix and origin left as they were. (A matrix without
     // the first letter written first is taken for the origin, whose reading
     // refuses its letters.)
-    const auto has_letter = [&](const std::string& part) {
-        return part.find_first_of(std::string_view(letters.data(), 3)) != std::string::npos;
-    };
-    const bool matrix_first = exchanged && !has_letter(mat_text) && has_letter(org_text);
-    if (const std::string why = matrix_first ? std::string() : vtlo::Setting_Basis_Fault(mat_text, Letters_Of(letters), sep, 3);
-        !why.empty()) {
-        Set_Error(" => Wrong setting! " + why + ": " + std::string(vtlo::Trim_Both(text)));
+    if (const std::string refusal =
+            vtlo::Setting_Basis_Refusal(text, mat_text, org_text, exchanged, Letters_Of(letters), sep, 3);
+        !refusal.empty()) {
+        Set_Error(refusal);
         return;
     }
     Legacy_Clear_String_Error();

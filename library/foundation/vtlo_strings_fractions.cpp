@@ -182,12 +182,7 @@ float Real_From_Fraction_String(std::string_view text) {
     }
     // (a decimal read as single precision reads it, at once)
     float x = 0.0f;
-    bool whole = Decimal_Text_Shape(t);
-    if (whole) {
-        const List_Result r = List_Read(t, x);
-        whole = r.ok() && r.values == 1 && std::isfinite(x);
-    }
-    if (!whole) {
+    if (!Read_Decimal_Whole(t, x)) {
         illegal(t);
         return 0.0f;
     }

@@ -48,7 +48,7 @@ std::array<float, 3> Coefficients_From_Expression(std::string_view expression, s
             illegal(Trim_Both(raw));
             return c;
         }
-        std::string term = Without_Blanks(raw);
+        const std::string term = Without_Blanks(raw);
         std::size_t p = std::string::npos;
         const int k = Setting_Term_Letter(term, abc, p);
         if (k == 0) continue;  // a constant term contributes nothing
@@ -60,18 +60,11 @@ std::array<float, 3> Coefficients_From_Expression(std::string_view expression, s
         used[j] = true;
         // digits after the letter are no part of its coefficient: with the
         // letter blanked, "2a1" read as 21a
-        if (p + 1 < term.size() && ((term[p + 1] >= '0' && term[p + 1] <= '9') || term[p + 1] == '.')) {
+        if (Digits_After_Letter(term, p)) {
             illegal(term);
             return c;
         }
-        const bool slash_after = p + 1 < term.size() && term[p + 1] == '/';
-        bool one;
-        if (p == 0)
-            one = term.size() == 1 || slash_after;
-        else
-            one = term[p - 1] == '-' && slash_after;
-        term[p] = one ? '1' : ' ';
-        c[static_cast<std::size_t>(j)] = Real_From_Fraction_String(Without_Blanks(term));
+        c[static_cast<std::size_t>(j)] = Real_From_Fraction_String(Without_Blanks(Setting_Term_Coefficient(term, p)));
     }
     return c;
 }
@@ -121,10 +114,9 @@ void Parse_Transformation(std::string_view symbol, Mat_View<float> mat, std::opt
     // it, the origin left as it was. (A basis without the first letter
     // written first is taken for the origin, whose reading refuses its
     // letters.)
-    const bool basis_first = exchanged && basis.find_first_of(abc) == std::string_view::npos &&
-                             shift.find_first_of(abc) != std::string_view::npos;
-    if (const std::string why = basis_first ? std::string() : Setting_Basis_Fault(basis, abc, sep); !why.empty()) {
-        Set_Error_Msg(1, " => Wrong setting! " + why + ": " + std::string(Trim_Both(symbol)));
+    if (const std::string refusal = Setting_Basis_Refusal(symbol, basis, shift, exchanged, abc, sep);
+        !refusal.empty()) {
+        Set_Error_Msg(1, refusal);
         return;
     }
 

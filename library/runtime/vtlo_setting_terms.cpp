@@ -3,7 +3,9 @@
 #include "runtime/vtlo_setting_terms.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "runtime/vtlo_listread.h"
 #include "runtime/vtlo_text.h"
 
 namespace vtlo {
@@ -63,7 +65,7 @@ std::string Term_Fault(std::string_view raw, std::size_t terms, std::string_view
         return fault(std::string("has no axis letter ") + letters[0] + ", " + letters[1] + " or " + letters[2] +
                      " (an origin shift follows the '" + separator + "')");
     }
-    if (p + 1 < term.size() && Number_Char(term[p + 1])) return fault("has digits after its axis letter");
+    if (Digits_After_Letter(term, p)) return fault("has digits after its axis letter");
     std::string_view coefficient = std::string_view(term).substr(0, p);
     if (!coefficient.empty() && (coefficient[0] == '+' || coefficient[0] == '-')) coefficient.remove_prefix(1);
     if (coefficient.find_first_of("eEdD") != std::string_view::npos && Decimal_Text_Shape(coefficient))
@@ -102,6 +104,15 @@ bool Decimal_Text_Shape(std::string_view text) {
         if (exponent == 0) return false;
     }
     return k == t.size();
+}
+
+bool Read_Decimal_Whole(std::string_view text, float& value) {
+    if (!Decimal_Text_Shape(text)) return false;
+    float v = 0.0f;
+    const List_Result r = List_Read(text, v);
+    if (!r.ok() || r.values != 1 || !std::isfinite(v)) return false;
+    value = v;
+    return true;
 }
 
 bool Digits_Across_Blank(std::string_view text) {
@@ -147,6 +158,16 @@ int Setting_Term_Letter(std::string_view term, std::string_view letters, std::si
     return 0;
 }
 
+bool Digits_After_Letter(std::string_view term, std::size_t p) { return p + 1 < term.size() && Number_Char(term[p + 1]); }
+
+std::string Setting_Term_Coefficient(std::string_view term, std::size_t p) {
+    std::string coefficient(term);
+    const bool slash_after = p + 1 < term.size() && term[p + 1] == '/';
+    const bool one = p == 0 ? (term.size() == 1 || slash_after) : (term[p - 1] == '-' && slash_after);
+    coefficient[p] = one ? '1' : ' ';
+    return coefficient;
+}
+
 void Setting_Basis_Vectors(std::string_view basis, std::string_view (&vectors)[3]) {
     const std::size_t c1 = basis.find(','), c2 = basis.rfind(',');
     vectors[0] = vectors[1] = vectors[2] = std::string_view();
@@ -174,6 +195,17 @@ std::string Setting_Basis_Fault(std::string_view basis, std::string_view letters
         }
     }
     return {};
+}
+
+std::string Setting_Basis_Refusal(std::string_view setting, std::string_view basis, std::string_view origin,
+                                  bool exchanged, std::string_view letters, char separator, std::size_t most) {
+    const auto has_letter = [&](std::string_view part) {
+        return part.find_first_of(letters.substr(0, 3)) != std::string_view::npos;
+    };
+    if (exchanged && !has_letter(basis) && has_letter(origin)) return {};
+    const std::string why = Setting_Basis_Fault(basis, letters, separator, most);
+    if (why.empty()) return {};
+    return " => Wrong setting! " + why + ": " + std::string(Trim_Both(setting));
 }
 
 }  // namespace vtlo

@@ -29,6 +29,11 @@ namespace vtlo {
 // "1.0+2", "16q22", "inf" and "nan" are none.
 bool Decimal_Text_Shape(std::string_view text);
 
+// One decimal number read whole: a text of Decimal_Text_Shape that the
+// list-directed reader gives as one finite single-precision real. False,
+// value untouched, for any other text.
+bool Read_Decimal_Whole(std::string_view text, float& value);
+
 // Whether two pieces of a number (digits or a point) stand on either side of
 // blanks or tabs ("1 2c", "c/2 2"): packed, they read as one number.
 bool Digits_Across_Blank(std::string_view text);
@@ -47,6 +52,17 @@ bool Setting_Vector_Terms(std::string_view vector, std::string_view letters, std
 // order, that occurs in it (1 to 3; p its 0-based position), 0 when none.
 int Setting_Term_Letter(std::string_view term, std::string_view letters, std::size_t& p);
 
+// Whether a digit or a point follows the letter at 0-based position p of a
+// packed term ("2c1", "c.5"): no part of its coefficient, which with the
+// letter taken out would read "2c1" as 21.
+bool Digits_After_Letter(std::string_view term, std::size_t p);
+
+// The coefficient text of a packed term whose letter stands at 0-based
+// position p: the term with its letter replaced, by a 1 where the letter
+// stands for one ("c", "c/2", "-c/2"), else by a blank ("2c", "-c", "1/2c"),
+// to be packed and read by the reader's own number reader.
+std::string Setting_Term_Coefficient(std::string_view term, std::size_t p);
+
 // The three vectors of the basis part of a setting: up to the first comma,
 // between the first and the last, after the last (a text of no comma is the
 // third alone, the others empty).
@@ -61,5 +77,16 @@ void Setting_Basis_Vectors(std::string_view basis, std::string_view (&vectors)[3
 // coefficient that is no number: "ab", "1.5c/2") are the reader's too.
 std::string Setting_Basis_Fault(std::string_view basis, std::string_view letters, char separator,
                                 std::size_t most = 0);
+
+// The refusal of a setting (the text as given) whose basis part holds a
+// fault of Setting_Basis_Fault, read before the basis is: " => Wrong
+// setting! <fault>: <setting, trimmed>"; empty when there is none. The parts
+// are the basis and the origin as the reader takes them (exchanged: they
+// were, the first part holding no first letter). Exchanged parts whose basis
+// holds no letter while the origin holds one (a basis without the first
+// letter, written first, taken for the origin) are not looked at: the
+// origin's reading refuses its letters.
+std::string Setting_Basis_Refusal(std::string_view setting, std::string_view basis, std::string_view origin,
+                                  bool exchanged, std::string_view letters, char separator, std::size_t most = 0);
 
 }  // namespace vtlo

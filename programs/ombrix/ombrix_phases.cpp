@@ -230,14 +230,6 @@ bool close_phase(int32_t n, OMBRIX_PHASE_TYPE& ph, bool group_given, const Phase
 
 }  // namespace
 
-bool get_kvector(int32_t line_index, Vec3& kv) {
-    const std::string line = Lower_Case(Ombrix_Crystal_File.line(line_index));
-    Vec3 v = kv;
-    if (!List_Read(after_keyword(line), v).ok()) return false;
-    kv = v;
-    return true;
-}
-
 bool get_coeff(int32_t line_index, int32_t nk, std::vector<int32_t>& coeff) {
     const std::string line = Lower_Case(Ombrix_Crystal_File.line(line_index));
     std::vector<int32_t> c(static_cast<std::size_t>(nk), 0);
@@ -325,11 +317,12 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             for (int r = 0; r < 3; ++r) {
                 const std::string& row = f.line(row_at[static_cast<std::size_t>(r)]);
                 // a row of exactly three numbers: "0,08 0,07 -0,05" is no row of 0 8 0
-                if (const Keyword_Values got = List_Read_Keyword(row, ub[r]); got.refused()) {
+                const Keyword_Values got = List_Read_Keyword(row, ub[r]);
+                if (got.refused()) {
                     refuse_values(row, row_at[static_cast<std::size_t>(r)], "a row of ubmat", got);
                     return;
                 }
-                if (!List_Read(row, ub[r]).ok()) {
+                if (!got.read.ok()) {
                     unread("Error reading an orientation matrix", nphases, "ubmat", row, "RRR");
                     return;
                 }
@@ -396,11 +389,14 @@ void read_phase(int32_t& nphases, OMBRIX_PHASES& phases) {
             }
             ++ph.kinfo.nk;
             Vec3 kv{};
-            if (const Keyword_Values got = List_Read_Keyword(after_keyword(f.line(i)), kv); got.refused()) {
+            // the values as written: the number reader takes an exponent's
+            // letter, inf and nan in either case
+            const Keyword_Values got = List_Read_Keyword(after_keyword(f.line(i)), kv);
+            if (got.refused()) {
                 refuse_values(f.line(i), i, "kvec", got);
                 return;
             }
-            if (!get_kvector(i, kv)) {
+            if (!got.read.ok()) {
                 unread("get_kvector: Error reading k-vector", nphases, "kvec", after_keyword(f.line(i)), "RRR");
                 return;
             }

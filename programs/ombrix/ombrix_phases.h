@@ -24,8 +24,6 @@ void get_phase(int32_t& nphases, OMBRIX_PHASES& phases);
 // is not read, and the notice of the limit names it; the limits reached
 // with no line dropped give no notice.
 void read_phase(int32_t& nphases, OMBRIX_PHASES& phases);
-// One kvec line (1-based line of the crystal file) into kv; false on a read error.
-bool get_kvector(int32_t line_index, Vec3& kv);
 // One qcoeff line: nk integers into coeff; false on a read error.
 bool get_coeff(int32_t line_index, int32_t nk, std::vector<int32_t>& coeff);
 // q is equivalent to -q: 2q is a reciprocal-lattice vector of the group's

@@ -400,10 +400,12 @@ int Open_Shared_File(const std::string& path, int flags) {
         return again;
     }
     int made = -1;
-    (void)Open_Shared(path, [&](int* fd) {
+    const auto open = [&](int* fd) {
         made = *fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(Shared_File_Bits));
         return made >= 0;
-    });
+    };
+    // an open that cannot make the file does not make it first either
+    (void)((flags & O_CREAT) ? Open_Shared(path, open) : Open_And_Share(path, open, Shared_File_Bits));
     return made;
 }
 

@@ -119,7 +119,8 @@ bool Open_Shared(const std::string& path, const std::function<bool(int* fd)>& op
 
 // Opens (open(2) with `flags`, O_CLOEXEC added) through Open_Shared, or,
 // with O_CREAT and O_EXCL, makes the file through Create_Shared_File; -1
-// with errno when it could not.
+// with errno when it could not. Without O_CREAT a file not there is not
+// made (ENOENT).
 int Open_Shared_File(const std::string& path, int flags);
 
 // The words that follow the system's reason where a write or the making of

@@ -142,6 +142,25 @@ TEST(SharedFolder, WhatARunMakesTakesItsFoldersBitsWhateverTheMask) {
     }
 }
 
+TEST(SharedFolder, AnOpenThatCannotMakeTheFileLeavesAMissingOneMissing) {
+    // without O_CREAT a file not there is refused, ENOENT, and none is made,
+    // whatever bits the folder shares
+    for (const unsigned folder : {02775u, 0777u, 0755u}) {
+        test_support::Temp_Dir dir("vtlo_shared_missing_");
+        ASSERT_EQ(::chmod(dir.path.c_str(), folder), 0);
+        ASSERT_EQ(Mode_Of(dir.path), static_cast<int>(folder)) << "the temporary folder's group is not this user's";
+        for (const int flags : {O_WRONLY, O_RDWR, O_WRONLY | O_APPEND, O_WRONLY | O_TRUNC}) {
+            errno = 0;
+            const int fd = Open_Shared_File((dir.path / "missing").string(), flags);
+            EXPECT_EQ(fd, -1) << std::oct << folder << " " << flags;
+            EXPECT_EQ(errno, ENOENT) << std::oct << folder << " " << flags;
+            if (fd >= 0) ::close(fd);
+            EXPECT_EQ(Mode_Of(dir.path / "missing"), -1) << std::oct << folder << " " << flags;
+        }
+        EXPECT_TRUE(fs::is_empty(dir.path)) << std::oct << folder;
+    }
+}
+
 TEST(SharedFolder, OnlyThisUsersFilesAndFoldersAreChanged) {
     // In a folder every user may write, under the mask 022: an own file
     // opened to be written gains the bits (and keeps its own); a folder that

@@ -98,12 +98,12 @@ bool Share_With_Folder(const std::string& path, unsigned wanted = Shared_File_Bi
 bool Share_Open_With_Folder(int fd, const std::string& path, unsigned wanted = Shared_File_Bits);
 
 // Makes the new file `path` (refused, EEXIST, when the name stands for
-// anything, a link too), open for writing: where its folder shares bits it
-// is made without a name, given them, and only then named, so that no run
-// finds the name without them and a run killed meanwhile leaves nothing (a
-// file system that cannot make files so: made, then given them). -1, errno
-// set, when it could not.
-int Create_Shared_File(const std::string& path);
+// anything, a link too), open for writing (and reading, `read_too`, on the
+// same descriptor): where its folder shares bits it is made without a name,
+// given them, and only then named, so that no run finds the name without
+// them and a run killed meanwhile leaves nothing (a file system that cannot
+// make files so: made, then given them). -1, errno set, when it could not.
+int Create_Shared_File(const std::string& path, bool read_too = false);
 
 // Opens `path` to be written through `open` (an fopen, a stream's open, an
 // open(2) that may make the file but need not: it returns whether the file
@@ -118,9 +118,9 @@ bool Open_Shared(const std::string& path, const std::function<bool(int* fd)>& op
                  unsigned wanted = Shared_File_Bits);
 
 // Opens (open(2) with `flags`, O_CLOEXEC added) through Open_Shared, or,
-// with O_CREAT and O_EXCL, makes the file through Create_Shared_File; -1
-// with errno when it could not. Without O_CREAT a file not there is not
-// made (ENOENT).
+// with O_CREAT and O_EXCL, makes the file through Create_Shared_File (to be
+// read too unless O_WRONLY; its other flags unused); -1 with errno when it
+// could not. Without O_CREAT a file not there is not made (ENOENT).
 int Open_Shared_File(const std::string& path, int flags);
 
 // The words that follow the system's reason where a write or the making of

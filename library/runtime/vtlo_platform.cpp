@@ -343,7 +343,6 @@ bool Open_And_Share(const std::string& path, const std::function<bool(int* fd)>&
 int Create_Shared_File(const std::string& path, bool read_too) {
     const std::string folder = Folder_Holding(path);
     const unsigned bits = Folder_Shared_Bits(folder, Shared_File_Bits);
-    const int flags = O_CREAT | O_EXCL | (read_too ? O_RDWR : O_WRONLY) | O_NOFOLLOW | O_CLOEXEC;
     if (bits != 0) {
         // made without a name, given its bits, then named: no run finds the
         // name without them, and a run killed meanwhile leaves nothing
@@ -368,7 +367,7 @@ int Create_Shared_File(const std::string& path, bool read_too) {
     }
     int made = -1;
     (void)Open_And_Share(path, [&](int* fd) {
-        made = *fd = ::open(path.c_str(), flags, static_cast<mode_t>(Shared_File_Bits));
+        made = *fd = Create_Exclusive(path, Shared_File_Bits, read_too);
         return made >= 0;
     }, Shared_File_Bits);
     return made;
@@ -746,8 +745,9 @@ int Open_Or_Create(const std::string& path, unsigned mode) {
     return fd;
 }
 
-int Create_Exclusive(const std::string& path, unsigned mode) {
-    return ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+int Create_Exclusive(const std::string& path, unsigned mode, bool read_too) {
+    return ::open(path.c_str(), O_CREAT | O_EXCL | (read_too ? O_RDWR : O_WRONLY) | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
 }
 
 bool Close_File(int fd) { return fd >= 0 && ::close(fd) == 0; }

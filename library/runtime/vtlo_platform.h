@@ -269,9 +269,10 @@ int Open_Writing(const std::string& path);
 // permissions `mode` before the process's mask) when there is none; a link,
 // a pipe or a device of the name is refused (-1, as for a failed open).
 int Open_Or_Create(const std::string& path, unsigned mode);
-// Creates the file, failing when the name exists (a link too): `mode` the
-// permissions before the process's mask. errno tells why it failed.
-int Create_Exclusive(const std::string& path, unsigned mode);
+// Creates the file, failing when the name exists (a link too), open for
+// writing (and reading, `read_too`): `mode` the permissions before the
+// process's mask. errno tells why it failed.
+int Create_Exclusive(const std::string& path, unsigned mode, bool read_too = false);
 // Closes the file; false when the close reports a failure (a write that did
 // not reach the disk).
 bool Close_File(int fd);

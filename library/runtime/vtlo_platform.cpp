@@ -750,6 +750,18 @@ int Create_Exclusive(const std::string& path, unsigned mode, bool read_too) {
                   static_cast<mode_t>(mode));
 }
 
+std::FILE* Open_Shared_Fdopen(const std::string& path, int flags, const char* stream_mode) {
+    const int fd = Open_Shared_File(path, flags);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, stream_mode);
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+}
+
 bool Close_File(int fd) { return fd >= 0 && ::close(fd) == 0; }
 
 bool Remove_Name(const char* path) { return ::unlink(path) == 0; }

@@ -273,6 +273,10 @@ int Open_Or_Create(const std::string& path, unsigned mode);
 // writing (and reading, `read_too`): `mode` the permissions before the
 // process's mask. errno tells why it failed.
 int Create_Exclusive(const std::string& path, unsigned mode, bool read_too = false);
+// A stream (fdopen with `stream_mode`) on the file Open_Shared_File opens
+// with `flags`; nullptr, errno set, when either fails (a descriptor opened
+// is closed again).
+std::FILE* Open_Shared_Fdopen(const std::string& path, int flags, const char* stream_mode);
 // Closes the file; false when the close reports a failure (a write that did
 // not reach the disk).
 bool Close_File(int fd);

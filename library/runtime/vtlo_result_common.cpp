@@ -175,6 +175,15 @@ std::string Result_Listed(const std::vector<std::string>& names, std::size_t mos
     return list;
 }
 
+std::string Result_Placed_Words(const std::vector<std::string>& placed, const std::vector<std::string>& waiting,
+                                const std::string& of) {
+    return (placed.empty() ? "none" + of + " is in place, "
+                           : std::to_string(placed.size()) + of + (placed.size() == 1 ? " is" : " are") +
+                                 " in place (" + Result_Listed(placed) + "), ") +
+           std::to_string(waiting.size()) + (waiting.size() == 1 ? " is" : " are") + " not (" +
+           Result_Listed(waiting) + ")";
+}
+
 std::string Result_Refusal(const std::string& temp, const std::string& target, const std::string& shown, int err,
                            bool kept) {
     const File_Node node = Node_Of(target.c_str());

@@ -675,13 +675,8 @@ Outcome Put_Way(const Result_Record& r, const Set_State& s, Way way, const std::
             return Cannot_Finish(dir, path,
                                  Result_Refusal(names.temps[k], names.targets[k], r.renames[k].target, err, true) +
                                      "; of the results of the run cut short (" + who + "), " +
-                                     (placed.empty() ? "none of " + std::to_string(n) + " is in place, "
-                                                     : std::to_string(placed.size()) + " of " + std::to_string(n) +
-                                                           (placed.size() == 1 ? " is" : " are") + " in place (" +
-                                                           Listed(placed) + "), ") +
-                                     std::to_string(waiting.size()) + (waiting.size() == 1 ? " is" : " are") +
-                                     " not (" + Listed(waiting) +
-                                     "), their temporaries waiting beside them; once the cause is gone, run the job "
+                                     Result_Placed_Words(placed, waiting, " of " + std::to_string(n)) +
+                                     ", their temporaries waiting beside them; once the cause is gone, run the job "
                                      "again: it puts them in place first");
         }
         for (const std::string& folder : folders)

@@ -166,8 +166,6 @@ std::string Result_Folder_Of(const std::string& path) {
 
 unsigned Result_Folder_Users(const std::string& folder) { return Folder_Shared_Bits(folder, 077u); }
 
-std::string Result_User_Words(unsigned uid) { return User_Words(uid); }
-
 std::string Result_Listed(const std::vector<std::string>& names, std::size_t most) {
     std::string list;
     for (std::size_t k = 0; k < names.size() && k < most; ++k) list += (k ? ", " : "") + names[k];
@@ -197,7 +195,7 @@ std::string Result_Refusal(const std::string& temp, const std::string& target, c
     const File_Node folder = Node_Of(Result_Folder_Of(target).c_str(), true);
     if ((err == EPERM || err == EACCES) && (folder.mode & 01000u) != 0 && node.exists && node.owner != Own_User() &&
         folder.owner != Own_User())
-        why += "; in this folder of the sticky mode only the owner of " + shown + ", " + Result_User_Words(node.owner) +
+        why += "; in this folder of the sticky mode only the owner of " + shown + ", " + User_Words(node.owner) +
                ", or the folder's owner may replace it: " +
                (kept ? std::string("have one of them remove it, and the next run puts the new one in its place")
                      : std::string("have one of them run the job, or make it yours (copy it aside, have them remove "

@@ -217,9 +217,6 @@ std::string Result_Folder_Of(const std::string& path);
 // read or write (the lock file, the commit records) are given these bits
 // (Folder_Shared_Bits of runtime/vtlo_platform.h: the one rule).
 unsigned Result_Folder_Users(const std::string& folder);
-// The owner of a file in words: "user alice (uid 1001)", or "the user of
-// uid 4242" for a user the system does not name.
-std::string Result_User_Words(unsigned uid);
 // The names of a list, at most `most`, then how many more ("a, b, c and 4
 // more").
 std::string Result_Listed(const std::vector<std::string>& names, std::size_t most = 3);

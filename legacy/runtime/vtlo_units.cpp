@@ -184,12 +184,18 @@ Unit_Status Open_Unit(int32_t unit, std::string_view path, Unit_Action action, U
     if (e.file) close_entry(e, unit);
     const std::string name(path);
     if (name.empty()) return fail(ENOENT, unit, "no file name");
-    const char* mode = "rb";
+    // the flags of the file's open and the stream's mode of each action (a
+    // file read is opened by the stream alone)
+    struct Way {
+        int flags;
+        const char* mode;
+    };
+    Way way{O_RDONLY, "rb"};
     switch (action) {
-        case Unit_Action::Read: mode = "rb"; break;
-        case Unit_Action::Create: mode = "w+bx"; break;
-        case Unit_Action::Overwrite: mode = "w+b"; break;
-        case Unit_Action::Append: mode = "a+b"; break;
+        case Unit_Action::Read: way = {O_RDONLY, "rb"}; break;
+        case Unit_Action::Create: way = {O_RDWR | O_CREAT | O_EXCL, "w+b"}; break;
+        case Unit_Action::Overwrite: way = {O_RDWR | O_CREAT | O_TRUNC, "w+b"}; break;
+        case Unit_Action::Append: way = {O_RDWR | O_CREAT | O_APPEND, "a+b"}; break;
     }
     struct stat sb {};
     const bool there = ::stat(name.c_str(), &sb) == 0;
@@ -197,25 +203,9 @@ Unit_Status Open_Unit(int32_t unit, std::string_view path, Unit_Action action, U
     if (there && action == Unit_Action::Read && !S_ISREG(sb.st_mode))
         return fail(Unit_Err_Not_Regular, unit, "cannot read " + name + ": no regular file");
     errno = 0;
-    std::FILE* f = nullptr;
-    if (action == Unit_Action::Read) {
-        f = std::fopen(name.c_str(), mode);
-    } else {
-        // a file made or written is writable for the users the folder lets
-        // write (the flags of the stream's mode)
-        const int flags = action == Unit_Action::Create      ? O_RDWR | O_CREAT | O_EXCL
-                          : action == Unit_Action::Overwrite ? O_RDWR | O_CREAT | O_TRUNC
-                                                             : O_RDWR | O_CREAT | O_APPEND;
-        const int fd = Open_Shared_File(name, flags);
-        if (fd >= 0) {
-            f = ::fdopen(fd, action == Unit_Action::Append ? "a+b" : "w+b");
-            if (!f) {
-                const int err = errno;
-                ::close(fd);
-                errno = err;
-            }
-        }
-    }
+    // a file made or written is writable for the users the folder lets write
+    std::FILE* f = action == Unit_Action::Read ? std::fopen(name.c_str(), way.mode)
+                                               : Open_Shared_Fdopen(name, way.flags, way.mode);
     if (!f) return fail_errno(unit, "cannot open " + name);
     if (::fstat(fileno(f), &sb) != 0) {
         Unit_Status st = fail_errno(unit, "cannot open " + name);

@@ -341,14 +341,13 @@ bool Open_And_Share(const std::string& path, const std::function<bool(int* fd)>&
 
 }  // namespace
 
-int Create_Shared_File(const std::string& path) {
+int Create_Shared_File(const std::string& path, bool read_too) {
     const std::string folder = Folder_Holding(path);
     const unsigned bits = Folder_Shared_Bits(folder, Shared_File_Bits);
-    const int flags = O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
     if (bits != 0) {
         // made without a name, given its bits, then named: no run finds the
         // name without them, and a run killed meanwhile leaves nothing
-        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(Shared_File_Bits));
+        const int fd = ::open(folder.c_str(), O_TMPFILE | (read_too ? O_RDWR : O_WRONLY) | O_CLOEXEC, static_cast<mode_t>(Shared_File_Bits));
         if (fd >= 0) {
             const File_Node node = Node_Of_Open(fd);
             const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -369,7 +368,7 @@ int Create_Shared_File(const std::string& path) {
     }
     int made = -1;
     (void)Open_And_Share(path, [&](int* fd) {
-        made = *fd = ::open(path.c_str(), flags, static_cast<mode_t>(Shared_File_Bits));
+        made = *fd = Create_Exclusive(path, Shared_File_Bits, read_too);
         return made >= 0;
     }, Shared_File_Bits);
     return made;
@@ -390,21 +389,16 @@ bool Open_Shared(const std::string& path, const std::function<bool(int* fd)>& op
 }
 
 int Open_Shared_File(const std::string& path, int flags) {
-    if ((flags & O_CREAT) && (flags & O_EXCL)) {
-        const int fd = Create_Shared_File(path);
-        if (fd < 0 || (flags & O_ACCMODE) == O_WRONLY) return fd;
-        // made to be read too: opened again so
-        const int again = ::open(path.c_str(), (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC);
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return again;
-    }
+    // made to be read too on the descriptor that made it: never opened
+    // again by a name another run may have changed meanwhile
+    if ((flags & O_CREAT) && (flags & O_EXCL)) return Create_Shared_File(path, (flags & O_ACCMODE) != O_WRONLY);
     int made = -1;
-    (void)Open_Shared(path, [&](int* fd) {
+    const auto open = [&](int* fd) {
         made = *fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(Shared_File_Bits));
         return made >= 0;
-    });
+    };
+    // an open that cannot make the file does not make it first either
+    (void)((flags & O_CREAT) ? Open_Shared(path, open) : Open_And_Share(path, open, Shared_File_Bits));
     return made;
 }
 
@@ -759,8 +753,21 @@ int Open_Or_Create(const std::string& path, unsigned mode) {
     return fd;
 }
 
-int Create_Exclusive(const std::string& path, unsigned mode) {
-    return ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+int Create_Exclusive(const std::string& path, unsigned mode, bool read_too) {
+    return ::open(path.c_str(), O_CREAT | O_EXCL | (read_too ? O_RDWR : O_WRONLY) | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+}
+
+std::FILE* Open_Shared_Fdopen(const std::string& path, int flags, const char* stream_mode) {
+    const int fd = Open_Shared_File(path, flags);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, stream_mode);
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
 }
 
 bool Close_File(int fd) { return fd >= 0 && ::close(fd) == 0; }

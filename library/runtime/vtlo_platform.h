@@ -100,12 +100,12 @@ bool Share_With_Folder(const std::string& path, unsigned wanted = Shared_File_Bi
 bool Share_Open_With_Folder(int fd, const std::string& path, unsigned wanted = Shared_File_Bits);
 
 // Makes the new file `path` (refused, EEXIST, when the name stands for
-// anything, a link too), open for writing: where its folder shares bits it
-// is made without a name, given them, and only then named, so that no run
-// finds the name without them and a run killed meanwhile leaves nothing (a
-// file system that cannot make files so: made, then given them). -1, errno
-// set, when it could not.
-int Create_Shared_File(const std::string& path);
+// anything, a link too), open for writing (and reading, `read_too`, on the
+// same descriptor): where its folder shares bits it is made without a name,
+// given them, and only then named, so that no run finds the name without
+// them and a run killed meanwhile leaves nothing (a file system that cannot
+// make files so: made, then given them). -1, errno set, when it could not.
+int Create_Shared_File(const std::string& path, bool read_too = false);
 
 // Opens `path` to be written through `open` (an fopen, a stream's open, an
 // open(2) that may make the file but need not: it returns whether the file
@@ -120,8 +120,9 @@ bool Open_Shared(const std::string& path, const std::function<bool(int* fd)>& op
                  unsigned wanted = Shared_File_Bits);
 
 // Opens (open(2) with `flags`, O_CLOEXEC added) through Open_Shared, or,
-// with O_CREAT and O_EXCL, makes the file through Create_Shared_File; -1
-// with errno when it could not.
+// with O_CREAT and O_EXCL, makes the file through Create_Shared_File (to be
+// read too unless O_WRONLY; its other flags unused); -1 with errno when it
+// could not. Without O_CREAT a file not there is not made (ENOENT).
 int Open_Shared_File(const std::string& path, int flags);
 
 // Opens the stream `file` at `path` with `mode` through Open_Shared: whether
@@ -275,9 +276,14 @@ int Open_Writing(const std::string& path);
 // permissions `mode` before the process's mask) when there is none; a link,
 // a pipe or a device of the name is refused (-1, as for a failed open).
 int Open_Or_Create(const std::string& path, unsigned mode);
-// Creates the file, failing when the name exists (a link too): `mode` the
-// permissions before the process's mask. errno tells why it failed.
-int Create_Exclusive(const std::string& path, unsigned mode);
+// Creates the file, failing when the name exists (a link too), open for
+// writing (and reading, `read_too`): `mode` the permissions before the
+// process's mask. errno tells why it failed.
+int Create_Exclusive(const std::string& path, unsigned mode, bool read_too = false);
+// A stream (fdopen with `stream_mode`) on the file Open_Shared_File opens
+// with `flags`; nullptr, errno set, when either fails (a descriptor opened
+// is closed again).
+std::FILE* Open_Shared_Fdopen(const std::string& path, int flags, const char* stream_mode);
 // Closes the file; false when the close reports a failure (a write that did
 // not reach the disk).
 bool Close_File(int fd);

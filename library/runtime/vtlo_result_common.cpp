@@ -166,13 +166,20 @@ std::string Result_Folder_Of(const std::string& path) {
 
 unsigned Result_Folder_Users(const std::string& folder) { return Folder_Shared_Bits(folder, 077u); }
 
-std::string Result_User_Words(unsigned uid) { return User_Words(uid); }
-
 std::string Result_Listed(const std::vector<std::string>& names, std::size_t most) {
     std::string list;
     for (std::size_t k = 0; k < names.size() && k < most; ++k) list += (k ? ", " : "") + names[k];
     if (names.size() > most) list += " and " + std::to_string(names.size() - most) + " more";
     return list;
+}
+
+std::string Result_Placed_Words(const std::vector<std::string>& placed, const std::vector<std::string>& waiting,
+                                const std::string& of) {
+    return (placed.empty() ? "none" + of + " is in place, "
+                           : std::to_string(placed.size()) + of + (placed.size() == 1 ? " is" : " are") +
+                                 " in place (" + Result_Listed(placed) + "), ") +
+           std::to_string(waiting.size()) + (waiting.size() == 1 ? " is" : " are") + " not (" +
+           Result_Listed(waiting) + ")";
 }
 
 std::string Result_Refusal(const std::string& temp, const std::string& target, const std::string& shown, int err,
@@ -188,7 +195,7 @@ std::string Result_Refusal(const std::string& temp, const std::string& target, c
     const File_Node folder = Node_Of(Result_Folder_Of(target).c_str(), true);
     if ((err == EPERM || err == EACCES) && (folder.mode & 01000u) != 0 && node.exists && node.owner != Own_User() &&
         folder.owner != Own_User())
-        why += "; in this folder of the sticky mode only the owner of " + shown + ", " + Result_User_Words(node.owner) +
+        why += "; in this folder of the sticky mode only the owner of " + shown + ", " + User_Words(node.owner) +
                ", or the folder's owner may replace it: " +
                (kept ? std::string("have one of them remove it, and the next run puts the new one in its place")
                      : std::string("have one of them run the job, or make it yours (copy it aside, have them remove "

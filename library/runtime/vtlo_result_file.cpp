@@ -500,9 +500,10 @@ bool Result_File::Close(bool written) {
 bool Result_File::Commit(bool written) {
     if (done_) return committed_;
     if (!Close(written)) return false;
-    // a set of one: the one commit of results
+    // a set of one: the one commit of results, whose only folder is its
+    // result's (no set folder)
     Result_Set::Outcome out;
-    const bool placed = Result_Set::Put_In_Place(Absolute_Folder_Of(target_), {this}, {Result_Absolute(target_)}, out);
+    const bool placed = Result_Set::Put_In_Place(std::string(), {this}, {Result_Absolute(target_)}, out);
     if (!placed && !out.reason.empty()) reason_ = out.reason;
     return placed;
 }

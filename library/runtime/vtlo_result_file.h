@@ -563,7 +563,8 @@ private:
     };
     // The one commit of results, of a set's and of a Result_File's alone (a
     // set of one): `files` closed and whole, `absolute` their targets'
-    // absolute names, `folder` the set's own folder (absolute).
+    // absolute names, `folder` the set's own folder (absolute; read for a
+    // set of more than one result only).
     static bool Put_In_Place(const std::string& folder, const std::vector<Result_File*>& files,
                              const std::vector<std::string>& absolute, Outcome& out);
 

@@ -301,7 +301,7 @@ void Result_Say_Waiting(const std::string& who, long pid, const std::string& fol
     // the superuser) can continue or end it
     unsigned uid = 0;
     const bool other_user = pid > 0 && Process_User(pid, uid) && uid != Own_User();
-    const std::string whose = other_user ? who + ", a run of " + Result_User_Words(uid) : who;
+    const std::string whose = other_user ? who + ", a run of " + User_Words(uid) : who;
     const std::string cont = "kill -CONT " + std::to_string(pid);
     const std::string what = !other_user || Process_Signalable(pid)
                                  ? "continue it with " + cont + " or end it"

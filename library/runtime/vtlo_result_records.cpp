@@ -167,8 +167,6 @@ struct Outcome {
     std::string line;
 };
 
-std::string Listed(const std::vector<std::string>& names, std::size_t most = 3) { return Result_Listed(names, most); }
-
 // The way out of a set of another host: "; " and what the user does.
 std::string Other_Host_Way_Out(const std::string& host) {
     return "; run the program again on that host, or, once that run is no more (the host gone), run it here with "
@@ -275,12 +273,12 @@ std::string Appended_Way_Out(const std::string& dir, const Result_Record& told, 
             unsure.push_back(one.target);
     }
     std::string t;
-    if (!cuts.empty()) t += "; cut " + Listed(cuts, cuts.size());
+    if (!cuts.empty()) t += "; cut " + Result_Listed(cuts, cuts.size());
     if (!removes.empty())
-        t += "; remove " + Listed(removes, removes.size()) + " (there was none before the set: the run cut short made " +
+        t += "; remove " + Result_Listed(removes, removes.size()) + " (there was none before the set: the run cut short made " +
              (removes.size() == 1 ? "it" : "them") + ")";
     if (!unsure.empty())
-        t += "; this run cannot tell whether " + Listed(unsure, unsure.size()) +
+        t += "; this run cannot tell whether " + Result_Listed(unsure, unsure.size()) +
              (unsure.size() == 1 ? " holds" : " hold") +
              " lines the run cut short appended after those of the runs before it: where the program appends to " +
              (unsure.size() == 1 ? "it" : "one of them") + ", they are " + (unsure.size() == 1 ? "its" : "that file's") +
@@ -350,11 +348,11 @@ std::string Damaged_Way_Out(const std::string& dir, long pid, const std::vector<
         }
     }
     std::string t;
-    if (!in_place.empty()) t += "; the results of the run cut short in place: " + Listed(in_place);
-    if (!temps.empty()) t += "; its results not in place: " + Listed(temps);
+    if (!in_place.empty()) t += "; the results of the run cut short in place: " + Result_Listed(in_place);
+    if (!temps.empty()) t += "; its results not in place: " + Result_Listed(temps);
     if (!in_place.empty()) t += "; the other results are of the run before it";
     // every record named (a set has one in each of its folders)
-    return t + "; to go on, remove " + Listed(records, records.size()) +
+    return t + "; to go on, remove " + Result_Listed(records, records.size()) +
            (known ? "" : " and every other " + std::string(Result_Record_Prefix) + std::to_string(pid) + "_* of its folders") +
            (temps.empty() ? "" : " and its results not in place (the files .*.tmp" + std::to_string(pid) + "_* of its folders)") +
            Appended_Way_Out(dir, told.r, told.whole, told.copy_there, pid) +
@@ -629,12 +627,12 @@ Way Way_Of(const Result_Record& r, const Set_State& s, std::string& why) {
         }
     }
     if (missing.empty() && touched.empty() && untold.empty()) return way;
-    if (!missing.empty()) why = "missing: " + Listed(missing);
+    if (!missing.empty()) why = "missing: " + Result_Listed(missing);
     if (!touched.empty())
-        why += (why.empty() ? "" : "; ") + std::string("changed since: ") + Listed(touched) +
+        why += (why.empty() ? "" : "; ") + std::string("changed since: ") + Result_Listed(touched) +
                (touched.size() == 1 ? " holds" : " hold") + " neither the results of the run cut short nor those before it";
     if (!untold.empty())
-        why += (why.empty() ? "" : "; ") + Listed(untold) + (untold.size() == 1 ? " holds" : " hold") +
+        why += (why.empty() ? "" : "; ") + Result_Listed(untold) + (untold.size() == 1 ? " holds" : " hold") +
                " not the results of the run cut short, and a record of this earlier form cannot tell whether " +
                (untold.size() == 1 ? "it holds" : "they hold") + " those before it or " +
                (untold.size() == 1 ? "was" : "were") + " changed since";
@@ -675,13 +673,8 @@ Outcome Put_Way(const Result_Record& r, const Set_State& s, Way way, const std::
             return Cannot_Finish(dir, path,
                                  Result_Refusal(names.temps[k], names.targets[k], r.renames[k].target, err, true) +
                                      "; of the results of the run cut short (" + who + "), " +
-                                     (placed.empty() ? "none of " + std::to_string(n) + " is in place, "
-                                                     : std::to_string(placed.size()) + " of " + std::to_string(n) +
-                                                           (placed.size() == 1 ? " is" : " are") + " in place (" +
-                                                           Listed(placed) + "), ") +
-                                     std::to_string(waiting.size()) + (waiting.size() == 1 ? " is" : " are") +
-                                     " not (" + Listed(waiting) +
-                                     "), their temporaries waiting beside them; once the cause is gone, run the job "
+                                     Result_Placed_Words(placed, waiting, " of " + std::to_string(n)) +
+                                     ", their temporaries waiting beside them; once the cause is gone, run the job "
                                      "again: it puts them in place first");
         }
         for (const std::string& folder : folders)
@@ -849,7 +842,7 @@ std::string Owners_Way_Out(const std::string& host, bool dead_switch, const std:
 // owner's next run removes it).
 Outcome Other_Users_Set(const std::string& dir, const std::string& path, long pid, const File_Node& node,
                         const std::string& text) {
-    const std::string user = Result_User_Words(node.owner), here = Result_Host();
+    const std::string user = User_Words(node.owner), here = Result_Host();
     Result_Record r;
     if (Result_Parse_Record(text, r) && r.pid == pid) {
         const std::string host = r.host.empty() ? "?" : r.host;
@@ -904,7 +897,7 @@ Outcome Finish_Record(const std::string& dir, const std::string& path, long pid)
                 continue;
             }
             return Cannot_Finish(dir, path,
-                                 "it is a record of " + Result_User_Words(node.owner) + ", which this run may not read" +
+                                 "it is a record of " + User_Words(node.owner) + ", which this run may not read" +
                                      Owners_Way_Out({}, false));
         }
         File_Node st = Node_Of_Open(fd);

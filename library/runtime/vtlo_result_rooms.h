@@ -217,12 +217,15 @@ std::string Result_Folder_Of(const std::string& path);
 // read or write (the lock file, the commit records) are given these bits
 // (Folder_Shared_Bits of runtime/vtlo_platform.h: the one rule).
 unsigned Result_Folder_Users(const std::string& folder);
-// The owner of a file in words: "user alice (uid 1001)", or "the user of
-// uid 4242" for a user the system does not name.
-std::string Result_User_Words(unsigned uid);
 // The names of a list, at most `most`, then how many more ("a, b, c and 4
 // more").
 std::string Result_Listed(const std::vector<std::string>& names, std::size_t most = 3);
+// The words of a set of results some of which are in place, `of` naming
+// the whole (" of 3", " of the 3 results of this run"): "2 of 3 are in
+// place (a, b), 1 is not (c)", or "none of 3 is in place, 3 are not (a, b,
+// c)" (Result_Listed's lists).
+std::string Result_Placed_Words(const std::vector<std::string>& placed, const std::vector<std::string>& waiting,
+                                const std::string& of);
 // The words of a rename the system refused: "the rename of <temporary's
 // base name> over <shown> was refused (<reason>)", the reason the system's
 // (`err`; 0: the target is no node a result replaces), and in a folder of

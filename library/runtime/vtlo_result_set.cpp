@@ -409,11 +409,10 @@ bool Result_Set::Put_In_Place(const std::string& set_folder, const std::vector<R
         const Result_File& f = *files[renamed[refused]];
         const std::size_t n = renamed.size();
         out.failed = f.target_;
-        out.reason = Result_Refusal(f.temp_, f.target_, f.target_, refused_error, true) + "; " + std::to_string(refused) +
-                     " of the " + std::to_string(n) + " results of this run " + (refused == 1 ? "is" : "are") +
-                     " in place (" + Result_Listed(names(0, refused)) + "), " + std::to_string(n - refused) +
-                     (n - refused == 1 ? " is" : " are") + " not (" + Result_Listed(names(refused, n)) +
-                     "), their temporaries left beside them with the set's record " + record +
+        out.reason = Result_Refusal(f.temp_, f.target_, f.target_, refused_error, true) + "; " +
+                     Result_Placed_Words(names(0, refused), names(refused, n),
+                                         " of the " + std::to_string(n) + " results of this run") +
+                     ", their temporaries left beside them with the set's record " + record +
                      ": the next run in the folder puts them in place once the cause is gone (refused again, it says "
                      "so and changes nothing)";
         Result_Note_Partly_Placed(out.reason);

@@ -89,15 +89,7 @@ std::FILE* Open_Mode(const std::string& name, std::string_view mode) {
         errno = EINVAL;
         return nullptr;
     }
-    const int fd = Open_Shared_File(name, flags);
-    if (fd < 0) return nullptr;
-    std::FILE* fp = ::fdopen(fd, stream_mode);
-    if (!fp) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-    }
-    return fp;
+    return Open_Shared_Fdopen(name, flags, stream_mode);
 }
 
 // A result of the run opened in a mode over `name`: a stream on the

@@ -139,6 +139,58 @@ TEST(SharedFolder, WhatARunMakesTakesItsFoldersBitsWhateverTheMask) {
     }
 }
 
+TEST(SharedFolder, AnOpenThatCannotMakeTheFileLeavesAMissingOneMissing) {
+    // without O_CREAT a file not there is refused, ENOENT, and none is made,
+    // whatever bits the folder shares
+    for (const unsigned folder : {02775u, 0777u, 0755u}) {
+        test_support::Temp_Dir dir("vtlo_shared_missing_");
+        ASSERT_EQ(::chmod(dir.path.c_str(), folder), 0);
+        ASSERT_EQ(Mode_Of(dir.path), static_cast<int>(folder)) << "the temporary folder's group is not this user's";
+        for (const int flags : {O_WRONLY, O_RDWR, O_WRONLY | O_APPEND, O_WRONLY | O_TRUNC}) {
+            errno = 0;
+            const int fd = Open_Shared_File((dir.path / "missing").string(), flags);
+            EXPECT_EQ(fd, -1) << std::oct << folder << " " << flags;
+            EXPECT_EQ(errno, ENOENT) << std::oct << folder << " " << flags;
+            if (fd >= 0) ::close(fd);
+            EXPECT_EQ(Mode_Of(dir.path / "missing"), -1) << std::oct << folder << " " << flags;
+        }
+        EXPECT_TRUE(fs::is_empty(dir.path)) << std::oct << folder;
+    }
+}
+
+TEST(SharedFolder, AFileMadeToBeReadTooIsReadAndWrittenOnTheDescriptorThatMadeIt) {
+    // O_RDWR, O_CREAT and O_EXCL under the mask 0777: the new file has no
+    // bit of its owner's, yet the descriptor that made it reads and writes
+    // it (no second open by its name, which the mode would refuse); run by
+    // a user whom permissions bind
+    const std::string closed = test_support::Closed_To_Others(fs::temp_directory_path());
+    ASSERT_TRUE(test_support::Permissions_Bind() || closed.empty())
+        << closed << " is closed to other users: run the tests in a temporary folder (TMPDIR) that every user may "
+                     "pass through";
+    for (const unsigned folder : {0777u, 0755u}) {
+        test_support::Temp_Dir dir("vtlo_shared_read_too_");
+        const fs::path d = dir.path;
+        if (!test_support::Permissions_Bind()) {
+            ASSERT_EQ(::chown(d.c_str(), First_Uid, First_Uid), 0);
+        }
+        ASSERT_EQ(::chmod(d.c_str(), folder), 0);
+        EXPECT_EQ(In_Child([&] {
+                      if (!test_support::Permissions_Bind() && !test_support::Become_User(First_Uid)) return 20;
+                      ::umask(0777);
+                      const int fd = Open_Shared_File((d / "made").string(), O_RDWR | O_CREAT | O_EXCL);
+                      if (fd < 0) return 21;
+                      char c = 0;
+                      const bool ok = ::write(fd, "x", 1) == 1 && ::lseek(fd, 0, SEEK_SET) == 0 &&
+                                      ::read(fd, &c, 1) == 1 && c == 'x';
+                      ::close(fd);
+                      return ok ? 0 : 22;
+                  }),
+                  0)
+            << std::oct << folder;
+        EXPECT_EQ(Mode_Of(d / "made"), folder == 0777u ? 066 : 0) << std::oct << folder;
+    }
+}
+
 TEST(SharedFolder, OnlyThisUsersFilesAndFoldersAreChanged) {
     // In a folder every user may write, under the mask 022: an own file
     // opened to be written gains the bits (and keeps its own); a folder that
